@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "bench/bench_images.h"
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 
 namespace qpx_bench {
 

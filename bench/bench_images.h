@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "platform/image_facility.h"
 
 namespace qpx_bench {

@@ -16,7 +16,8 @@
 #include "bench/bench_fixtures.h"
 #include "bench/bench_images.h"
 #include "bench/bench_registry.h"
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "codec/qpx_header.h"
 #include "codec/qpx_transforms.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
 #include "codec/qpx_header.h"
 
 #define QOI_IMPLEMENTATION

@@ -20,7 +20,8 @@
 #include "bench/allocation_counter.h"
 #include "bench/bench_fixtures.h"
 #include "bench/bench_images.h"
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "codec/qpx_header.h"
 #include "tests/support/test_images.h"
 

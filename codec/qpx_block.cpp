@@ -1,11 +1,13 @@
 // The codec's allocator: zero-filled blocks, with a test seam that makes the
 // n-th allocation of a thread fail.
-#include "codec/qpx_block.h"
+#include "qpx/block.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "codec/qpx_format.h"
+#include "qpx/format.h"
+#include "codec/qpx_error.h"
+#include "codec/qpx_testing.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
+
+#include "codec/qpx_error.h"
 #include "codec/qpx_header.h"
 #include "codec/qpx_pixel_assembler.h"
-#include "platform/files.h"
 
 using namespace qpx_internal;
 
@@ -84,18 +85,6 @@ QpxError InflateInto(const std::uint8_t* stream, std::uint32_t packedSize, QpxBl
 }
 
 }  // namespace
-
-QpxBlock LoadQpxFile(const std::string& path) {
-  platform::InputFile file;
-  if (!file.Open(path)) return Fail(QpxError::CannotOpenFile);
-  const std::int64_t length = file.Length();
-  if (length < 0) return Fail(QpxError::CannotOpenFile);
-  if (length < static_cast<std::int64_t>(kQpxMinimumFileSize)) return Fail(QpxError::FileTooSmall);
-  QpxBlock block = QpxBlock::AllocateForOverwrite(length);  // filled by the read, or refused
-  if (!block) return block;
-  if (file.Read(block.data(), block.size()) != block.size()) return Fail(QpxError::ShortRead);
-  return block;
-}
 
 QpxBlock DecodeQpx(const std::uint8_t* file, std::size_t length, int& width, int& height) {
   if (file == nullptr || length < kQpxMinimumFileSize) return Fail(QpxError::FileTooSmall);

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
+
+#include "codec/qpx_error.h"
 #include "codec/qpx_header.h"
 #include "codec/qpx_internal.h"
 #include "codec/qpx_transforms.h"
-#include "platform/files.h"
-#include "platform/image_facility.h"
 
 using namespace qpx_internal;
 
@@ -96,14 +96,6 @@ QpxBlock StoredFallback(const std::uint8_t* pixels, int width, int height) {
   return file;
 }
 
-bool WriteQpxFile(const std::string& path, const QpxBlock& file) {
-  if (!platform::WriteFileReplacing(path, file.data(), file.size())) {
-    SetQpxLastError(QpxError::CannotCreateFile);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace qpx_internal
 
 namespace {
@@ -161,19 +153,4 @@ QpxBlock EncodeQpx(const std::uint8_t* pixels, int width, int height, QpxFilter 
     default:
       return Fail(QpxError::MethodUnavailable);
   }
-}
-
-QpxBlock EncodeQpxImage(platform::Image* image, QpxFilter filter, QpxChannelOrder order, QpxMethod method,
-                        int level) {
-  QpxBlock bgra = ImageToBgra(image);
-  if (!bgra) return bgra;
-  return EncodeQpx(bgra.data(), platform::ImageWidth(image), platform::ImageHeight(image), filter, order, method,
-                   level);
-}
-
-bool SaveQpxFile(platform::Image* image, const std::string& path, QpxFilter filter, QpxChannelOrder order,
-                 QpxMethod method, int level) {
-  QpxBlock file = EncodeQpxImage(image, filter, order, method, level);
-  if (!file) return false;
-  return WriteQpxFile(path, file);
 }

@@ -3,10 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "codec/qpx_block.h"
-#include "codec/qpx_format.h"
+#include "qpx/block.h"
+#include "qpx/format.h"
 
 namespace qpx_internal {
 
@@ -35,9 +34,5 @@ inline std::size_t CompressedCapacity(std::size_t len) { return len + len / 100 
 // The stored form of the untouched pixels: the file written when zlib cannot
 // compress. Empty (code 1) when the block cannot be had.
 QpxBlock StoredFallback(const std::uint8_t* pixels, int width, int height);
-
-// Writes a finished file block to `path` (replacing a file only when the
-// write is complete); code 2 on failure.
-bool WriteQpxFile(const std::string& path, const QpxBlock& file);
 
 }  // namespace qpx_internal

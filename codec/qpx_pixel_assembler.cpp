@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/qpx_format.h"
+#include "qpx/format.h"
 #include "codec/qpx_transforms.h"
 
 namespace qpx_internal {

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/qpx_block.h"
+#include "qpx/block.h"
 
 namespace qpx_internal {
 

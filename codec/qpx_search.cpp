@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
+
+#include "codec/qpx_error.h"
 #include "codec/qpx_deflate.h"
 #include "codec/qpx_internal.h"
-#include "platform/image_facility.h"
 
 using namespace qpx_internal;
 
@@ -19,20 +20,22 @@ namespace {
 
 class Search {
  public:
-  Search(const QpxBlock& bgra, int width, int height) : bgra_(bgra), width_(width), height_(height) {}
+  Search(const std::uint8_t* pixels, int width, int height)
+      : pixels_(pixels), len_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4),
+        width_(width), height_(height) {}
 
   // Runs one trial. Returns its file, or an empty block: with `lost` set when
   // its stream reached `limit` bytes of file (it cannot beat the best), else
   // for a failed allocation (code 1). A limit of 0 means none.
   QpxBlock Run(QpxFilter filter, QpxChannelOrder order, std::size_t limit, bool& lost) {
     lost = false;
-    const std::size_t len = bgra_.size();
-    const std::uint8_t* data = bgra_.data();
+    const std::size_t len = len_;
+    const std::uint8_t* data = pixels_;
     QpxBlock transformed;
     if (TransformFlags(filter, order) != 0) {
       transformed = QpxBlock::Allocate(static_cast<std::int64_t>(len));
       if (!transformed) return {};
-      if (!TransformPixels(bgra_.data(), transformed.data(), static_cast<std::size_t>(width_),
+      if (!TransformPixels(pixels_, transformed.data(), static_cast<std::size_t>(width_),
                            static_cast<std::size_t>(height_), filter, order)) {
         return {};
       }
@@ -52,7 +55,7 @@ class Search {
         // zlib could not run: the stored form of the untouched pixels competes instead.
         file.Release();
         transformed.Release();
-        return StoredFallback(bgra_.data(), width_, height_);
+        return StoredFallback(pixels_, width_, height_);
       case Level9Deflater::Result::Complete:
         break;
     }
@@ -61,7 +64,8 @@ class Search {
   }
 
  private:
-  const QpxBlock& bgra_;
+  const std::uint8_t* pixels_;
+  std::size_t len_;
   int width_;
   int height_;
   Level9Deflater deflater_;
@@ -80,17 +84,15 @@ constexpr FilterTrial kFilterTrials[] = {
 
 }  // namespace
 
-QpxBlock EncodeQpxBest(platform::Image* image, const QpxTrialReport& report) {
-  QpxBlock bgra = ImageToBgra(image);
-  if (!bgra) return bgra;
-  const int width = platform::ImageWidth(image);
-  const int height = platform::ImageHeight(image);
-  if (width > kQpxMaxSide || height > kQpxMaxSide ||
-      static_cast<std::uint64_t>(bgra.size()) > static_cast<std::uint64_t>(kQpxMaxPixelBytes)) {
+QpxBlock EncodeQpxBest(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report) {
+  // The same limits as EncodeQpx: 16-bit sides, a signed 32-bit rawSize.
+  if (pixels == nullptr || width < 1 || height < 1 || width > kQpxMaxSide || height > kQpxMaxSide ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 >
+          static_cast<std::uint64_t>(kQpxMaxPixelBytes)) {
     SetQpxLastError(QpxError::NoMemory);
     return {};
   }
-  Search search(bgra, width, height);
+  Search search(pixels, width, height);
   const bool fullLengths = static_cast<bool>(report);
   bool lost = false;
 
@@ -116,10 +118,4 @@ QpxBlock EncodeQpxBest(platform::Image* image, const QpxTrialReport& report) {
     if (!challenge(t.trial, t.filter, alphaChoice)) return {};
   }
   return best;
-}
-
-bool SaveQpxFileBest(platform::Image* image, const std::string& path, const QpxTrialReport& report) {
-  QpxBlock file = EncodeQpxBest(image, report);
-  if (!file) return false;
-  return WriteQpxFile(path, file);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "codec/qpx_format.h"
+#include "qpx/format.h"
 
 namespace converter {
 

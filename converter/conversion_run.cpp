@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "converter/list_file.h"
 #include "converter/messages.h"
 #include "converter/output_paths.h"

@@ -9,10 +9,10 @@
 
 #include "converter/conversion_run.h"
 #include "converter/converter_arguments.h"
-#include "converter/interrupts.h"
+#include "platform/interrupts.h"
 
 int main(int argc, char** argv) {
-  converter::InstallInterruptCleanup();
+  platform::InstallInterruptCleanup();
   try {
     const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
     converter::RunConverter(converter::ReadArguments(parameters));

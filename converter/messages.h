@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "codec/qpx_format.h"
+#include "qpx/format.h"
 
 namespace converter::messages {
 

@@ -4,7 +4,8 @@
 #include <new>
 #include <string>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "plugin/host_text.h"
 #include "plugin/picture_handles.h"
 #include "plugin/pixel_lines.h"

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "codec/qpx_block.h"
+#include "qpx/block.h"
 
 // A picture being read.
 struct LoadHandle {

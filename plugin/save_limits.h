@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "codec/qpx_format.h"
+#include "qpx/format.h"
 #include "platform/image_facility.h"
 
 // True when a width x height picture fits the image facility (sides 1 ... 32767)

@@ -5,7 +5,8 @@
 #include <new>
 #include <string>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "platform/image_facility.h"
 #include "plugin/host_text.h"
 #include "plugin/picture_handles.h"

@@ -24,11 +24,11 @@ mkdir -p "$results"
 failures=""
 echo "== Micro benchmarks"
 # shellcheck disable=SC2086
-"$build/bin/qpx_bench" --summary="$results/micro.md" --benchmark_out="$results/micro.json" \
+"$build/bench/qpx_bench" --summary="$results/micro.md" --benchmark_out="$results/micro.json" \
     --benchmark_out_format=json ${QPX_BENCH_FLAGS:-} 2> >(tee "$results/micro.errors" >&2) ||
     failures="$failures qpx_bench"
 echo "== Peak memory"
-"$build/bin/qpx_bench_memory" --summary="$results/memory.md" || failures="$failures qpx_bench_memory"
+"$build/bench/qpx_bench_memory" --summary="$results/memory.md" || failures="$failures qpx_bench_memory"
 
 echo "== Corpus comparison"
 corpus=$("$root/bench/corpus/fetch.sh" "$cache")

@@ -8,7 +8,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 converter="$build/bin/QpxConverter"
-sprites="$build/bin/qpx_demo_sprites"
+sprites="$build/demo/qpx_demo_sprites"
 for program in "$converter" "$sprites"; do
     if [ ! -x "$program" ]; then
         echo "QPX demo: $program is not built." >&2

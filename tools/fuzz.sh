@@ -5,7 +5,7 @@
 set -eu
 build=$1
 seconds=${2:-60}
-for target in "$build"/bin/fuzz_*; do
+for target in "$build"/tests/bin/fuzz_*; do
     [ -x "$target" ] || continue
     name=${target##*/fuzz_}
     corpus=$(cat "$build/fuzz/$name.corpus")

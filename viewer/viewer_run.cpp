@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "platform/image_facility.h"
 #include "platform/paths.h"
 

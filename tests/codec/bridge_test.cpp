@@ -3,10 +3,13 @@
 
 #include <thread>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "tests/codec/fake_facility.h"
 #include "tests/codec/file_builder.h"
 #include "tests/support/test_images.h"
+#include "codec/qpx_error.h"
+#include "codec/qpx_testing.h"
 
 using qpx_test::Bytes;
 using qpx_test::LayoutFacility;

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "tests/codec/file_builder.h"
 #include "tests/codec/reference_transforms.h"
 #include "tests/support/test_images.h"
+#include "codec/qpx_error.h"
 
 using qpx_test::Bytes;
 

@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
 #include "codec/qpx_deflate.h"
 #include "tests/codec/file_builder.h"
 #include "tests/support/test_images.h"

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <tuple>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
 #include "tests/codec/file_builder.h"
 #include "tests/codec/reference_transforms.h"
 #include "tests/support/test_images.h"
+#include "codec/qpx_error.h"
+#include "codec/qpx_testing.h"
 
 using qpx_test::Bytes;
 

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <set>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "platform/image_facility.h"
 #include "tests/codec/file_builder.h"
 #include "tests/support/test_images.h"
+#include "codec/qpx_error.h"
+#include "codec/qpx_testing.h"
 
 using qpx_test::Bytes;
 

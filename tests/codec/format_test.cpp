@@ -5,7 +5,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
 #include "codec/qpx_transforms.h"
 #include "tests/codec/reference_transforms.h"
 #include "tests/support/test_images.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A compressed file may ask for up to 2 GiB of output; such blocks only cost

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "platform/image_facility.h"
 #include "tests/support/test_images.h"
+#include "codec/qpx_error.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

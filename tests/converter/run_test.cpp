@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "tests/converter/converter_process.h"
 #include "tests/converter/png_fixture.h"
 #include "tests/support/test_images.h"

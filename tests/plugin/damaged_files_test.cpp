@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
 #include "tests/plugin/plugin_host.h"
 #include "tests/support/test_images.h"
 

@@ -8,13 +8,15 @@
 #include <filesystem>
 #include <string>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "platform/image_facility.h"
 #include "plugin/host_text.h"
 #include "plugin/picture_handles.h"
 #include "plugin/plugin_api.h"
 #include "plugin/save_limits.h"
 #include "tests/support/test_images.h"
+#include "codec/qpx_testing.h"
 
 namespace {
 

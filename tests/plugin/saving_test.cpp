@@ -8,7 +8,8 @@
 #include <random>
 #include <string>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "platform/image_facility.h"
 #include "tests/plugin/plugin_host.h"
 #include "tests/support/test_images.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
 #include "tests/support/test_images.h"
 #include "tests/viewer/viewer_process.h"
 

@@ -5,7 +5,8 @@
 
 #include <filesystem>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "platform/image_facility.h"
 #include "tests/support/test_images.h"
 #include "tests/viewer/recording_window_system.h"

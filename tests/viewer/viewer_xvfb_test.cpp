@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "codec/qpx.h"
+#include "qpx/codec.h"
 #include "tests/support/test_images.h"
 #include "tests/viewer/viewer_process.h"
 #include "tests/viewer/x_probe.h"

@@ -5,9 +5,11 @@
 // each pixel (red and blue change places).
 #include <cstring>
 
-#include "codec/qpx.h"
+#include "bridge/qpx_image.h"
+#include "qpx/codec.h"
 #include "codec/qpx_transforms.h"
 #include "platform/image_facility.h"
+#include "codec/qpx_error.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "converter/interrupts.h"
+#include "platform/interrupts.h"
 
 #include <signal.h>
 
 #include "platform/files.h"
 
-namespace converter {
+namespace platform {
 
 namespace {
 
 void OnInterrupt(int signalNumber) {
-  platform::RemoveUnfinishedFiles();
+  RemoveUnfinishedFiles();
   // The handler was reset to the default on entry; the signal, blocked while
   // the handler runs, ends the process as soon as it returns.
   ::raise(signalNumber);
@@ -30,4 +30,4 @@ void InstallInterruptCleanup() {
   }
 }
 
-}  // namespace converter
+}  // namespace platform

@@ -1,7 +1,8 @@
-// Interrupts (Ctrl+C, a termination request, a hang-up without a console).
+// Interrupts: the user or the system asking the process to end (Ctrl+C, a
+// termination request, a hang-up without a console).
 #pragma once
 
-namespace converter {
+namespace platform {
 
 // Lets interrupts end the process as they do by default, but only after the
 // temporary file of a write under way is gone, so an interrupted job leaves
@@ -9,4 +10,4 @@ namespace converter {
 // close notification, once the console is open, takes over the hang-up.
 void InstallInterruptCleanup();
 
-}  // namespace converter
+}  // namespace platform

@@ -74,5 +74,7 @@ enum class QpxError : int {
 
 // The code of the calling thread's last failed codec operation; successes never reset it.
 QpxError QpxLastError();
-// Sets the calling thread's code; the codec's operations call it when they fail.
-void SetQpxLastError(QpxError code);
+
+// A short English text for a last-error code ("no memory", "bad magic", ...);
+// "unknown error" for a value that is no code.
+const char* QpxErrorName(QpxError code);

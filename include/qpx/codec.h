@@ -1,0 +1,45 @@
+// The QPX codec's operations on memory: decoding a file held in a block,
+// encoding a BGRA buffer with chosen transforms, and the smallest-output
+// search. Layout of the format: qpx/format.h.
+//
+// Errors are values: an operation that fails returns an empty block and sets
+// the calling thread's last-error code (QpxLastError()); an operation that
+// fails because an inner one failed keeps the inner code. Blocks belong to the
+// caller. No exception leaves an operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "qpx/block.h"
+#include "qpx/format.h"
+
+// Called once after each trial of the smallest-output search, with the trial
+// and the length in bytes of the file it produced.
+using QpxTrialReport = std::function<void(QpxTrial trial, std::size_t length)>;
+
+// --- Decoder -------------------------------------------------------------
+
+// Decodes a QPX file held in memory into a new BGRA buffer and gives the
+// header's width and height. Codes: 6, 7, 1, 8, 9, and 5 for a block shorter
+// than its header promises or a rawSize below width * height * 4.
+QpxBlock DecodeQpx(const std::uint8_t* file, std::size_t length, int& width, int& height);
+
+// --- Encoder -------------------------------------------------------------
+
+// Encodes a BGRA buffer of width * height * 4 bytes as a QPX file. A filter
+// outside 1 ... 3 means none, an order outside 1 ... 2 none; `level` counts
+// only with QpxMethod::Zlib and goes to zlib unchanged (a level zlib refuses
+// gives the stored form of the unfiltered image). Codes: 1 (also for a side
+// outside 1 ... 65535 or more than 2,147,483,647 bytes of pixels), 9.
+QpxBlock EncodeQpx(const std::uint8_t* pixels, int width, int height, QpxFilter filter,
+                   QpxChannelOrder order, QpxMethod method, int level);
+
+// --- Smallest-output search ---------------------------------------------
+
+// Runs the five trials (Plain, AlphaSorted, then the three filters with the
+// better of those two channel orders), each zlib level 9, on a BGRA buffer of
+// width * height * 4 bytes and returns the smallest file; on equal lengths the
+// earlier trial wins. Codes: 1 (also for sides EncodeQpx refuses).
+QpxBlock EncodeQpxBest(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report = {});

@@ -4,18 +4,16 @@
 //
 // The exit code is 0 on every path; the transcript tells what failed.
 #include <new>
-#include <string>
-#include <vector>
 
 #include "converter/conversion_run.h"
 #include "converter/converter_arguments.h"
 #include "platform/interrupts.h"
+#include "platform/program_parameters.h"
 
 int main(int argc, char** argv) {
   platform::InstallInterruptCleanup();
   try {
-    const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
-    converter::RunConverter(converter::ReadArguments(parameters));
+    converter::RunConverter(converter::ReadArguments(platform::ProgramParameters(argc, argv)));
   } catch (const std::bad_alloc&) {
     // Out of memory outside the codec (a huge list file): every output file
     // written so far is complete, and nothing half-written is left behind.

@@ -1,15 +1,15 @@
 #include "tests/plugin/plugin_host.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+
+#include "tests/plugin/loaded_library.h"
 
 namespace plugin_test {
 namespace {
 
 template <typename Function>
 bool Resolve(void* library, const char* name, Function& function, std::string& error) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
+  function = reinterpret_cast<Function>(FindExport(library, name));
   if (function == nullptr) error += std::string("missing export ") + name + "; ";
   return function != nullptr;
 }
@@ -17,11 +17,8 @@ bool Resolve(void* library, const char* name, Function& function, std::string& e
 }  // namespace
 
 PluginHost::PluginHost(const std::string& path) {
-  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library_ == nullptr) {
-    error_ = dlerror();
-    return;
-  }
+  library_ = OpenLibrary(path, error_);
+  if (library_ == nullptr) return;
   bool all = true;
   all &= Resolve(library_, "gfpGetPluginInfo", GetPluginInfo, error_);
   all &= Resolve(library_, "gfpLoadPictureInit", LoadPictureInit, error_);
@@ -37,7 +34,7 @@ PluginHost::PluginHost(const std::string& path) {
 }
 
 PluginHost::~PluginHost() {
-  if (library_ != nullptr) dlclose(library_);
+  if (library_ != nullptr) CloseLibrary(library_);
 }
 
 int GetInfo(const PluginHost& host, void* handle, PictureInfo& info) {
@@ -83,11 +80,6 @@ Bytes ExchangeRedAndBlue(Bytes pixels) {
   return pixels;
 }
 
-bool IsLoaded(const std::string& path) {
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return false;
-  dlclose(library);
-  return true;
-}
+bool IsLoaded(const std::string& path) { return LibraryIsLoaded(path); }
 
 }  // namespace plugin_test

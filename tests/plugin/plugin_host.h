@@ -1,5 +1,6 @@
-// A host for the built Xqpx.usr: loads the library with dlopen, as XnView
-// does, and calls its exports through the addresses it finds by name.
+// A host for the built Xqpx.usr: loads the library as XnView does (dlopen,
+// or LoadLibraryW on Windows) and calls its exports through the addresses it
+// finds by name.
 #pragma once
 
 #include <cstdint>

@@ -52,11 +52,6 @@ std::vector<std::uint8_t> MakeNoise(std::size_t bytes, std::uint32_t seed) {
   return data;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qpx-test-XXXXXX").string();
-  if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-}
-
 TempDir::~TempDir() {
   std::error_code ignored;
   if (!path_.empty()) std::filesystem::remove_all(path_, ignored);

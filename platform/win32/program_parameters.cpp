@@ -1,0 +1,31 @@
+// The command line from GetCommandLineW, split by the system's own rules
+// (quotes and backslashes as every Windows program reads them).
+#include "platform/program_parameters.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+
+#include "platform/win32/wide_text.h"
+
+namespace platform {
+
+namespace {
+
+struct LocalFreeDeleter {
+  void operator()(LPWSTR* words) const { ::LocalFree(words); }
+};
+
+}  // namespace
+
+std::vector<std::string> ProgramParameters(int, char**) {
+  int count = 0;
+  const std::unique_ptr<LPWSTR, LocalFreeDeleter> words(::CommandLineToArgvW(::GetCommandLineW(), &count));
+  std::vector<std::string> parameters;
+  if (!words) return parameters;
+  for (int i = 1; i < count; ++i) parameters.push_back(win32::Utf8FromWide(words.get()[i]));
+  return parameters;
+}
+
+}  // namespace platform

@@ -1,5 +1,8 @@
 #include "converter/job_line.h"
 
+#include <string>
+#include <vector>
+
 #include "converter/integers.h"
 #include "converter/words.h"
 
@@ -40,17 +43,20 @@ const Option* FindOption(std::string_view lowerWord) {
 
 ConversionJob ParseJobLine(std::string_view line) {
   ConversionJob job;
-  const std::size_t count = CountWords(line);
-  job.inputPath = GetWord(line, 1);
-  for (std::size_t k = 2; k <= count; ++k) {
-    const Option* option = FindOption(LowerCaseAscii(GetWord(line, k)));
+  std::vector<std::string> words = SplitWords(line);
+  if (words.empty()) return job;
+  // The word after a value option, consumed whatever it says; empty when the option is the last word.
+  auto valueAfter = [&words](std::size_t& k) { return ++k < words.size() ? std::move(words[k]) : std::string(); };
+  job.inputPath = std::move(words[0]);
+  for (std::size_t k = 1; k < words.size(); ++k) {
+    const Option* option = FindOption(LowerCaseAscii(words[k]));
     if (option == nullptr) continue;
     switch (option->kind) {
       case OptionKind::Output:
-        job.outputPath = GetWord(line, ++k);  // empty when the option is the last word
+        job.outputPath = valueAfter(k);
         break;
       case OptionKind::Level:
-        job.level = ParseInteger(GetWord(line, ++k));
+        job.level = ParseInteger(valueAfter(k));
         break;
       case OptionKind::Best:
         job.best = 1;

@@ -12,21 +12,34 @@ struct WordSpan {
   std::size_t length = 0;
 };
 
+thread_local std::uint64_t scannedCharacters = 0;
+
 // Calls `visit` with each word in order until it returns false.
 template <typename Visit>
 void ScanWords(std::string_view line, Visit visit) {
   bool insideQuotes = false;
   std::size_t start = 0;
-  for (std::size_t p = 0; p < line.size(); ++p) {
+  std::size_t p = 0;
+  for (; p < line.size(); ++p) {
     const char c = line[p];
     if (c == '"') {
       insideQuotes = !insideQuotes;
     } else if (c == ' ' && !insideQuotes) {
-      if (p != start && !visit(WordSpan{start, p - start})) return;
+      if (p != start && !visit(WordSpan{start, p - start})) break;
       start = p + 1;
     }
   }
-  if (start != line.size()) visit(WordSpan{start, line.size() - start});
+  scannedCharacters += p;
+  if (p == line.size() && start != line.size()) visit(WordSpan{start, line.size() - start});
+}
+
+// A word as the word rules hand it out: one that begins with a double quote
+// loses its first and last characters and then the spaces at its ends.
+std::string WordText(std::string_view word) {
+  if (word.front() != '"') return std::string(word);
+  // A lone quote has no inside; otherwise drop the first and last characters.
+  if (word.size() < 2) return {};
+  return std::string(TrimSpaces(word.substr(1, word.size() - 2)));
 }
 
 }  // namespace
@@ -52,13 +65,19 @@ std::string GetWord(std::string_view line, std::size_t n) {
     return false;
   });
   if (!found) return {};
-  if (word.front() == '"') {
-    // A lone quote has no inside; otherwise drop the first and last characters.
-    if (word.size() < 2) return {};
-    return std::string(TrimSpaces(word.substr(1, word.size() - 2)));
-  }
-  return std::string(word);
+  return WordText(word);
 }
+
+std::vector<std::string> SplitWords(std::string_view line) {
+  std::vector<std::string> words;
+  ScanWords(line, [&](WordSpan span) {
+    words.push_back(WordText(line.substr(span.start, span.length)));
+    return true;
+  });
+  return words;
+}
+
+std::uint64_t ScannedCharacters() { return scannedCharacters; }
 
 std::string_view TrimSpaces(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');

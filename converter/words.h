@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace converter {
 
@@ -18,6 +20,14 @@ std::size_t CountWords(std::string_view line);
 // has fewer words. A word that begins with a double quote loses its first and
 // last characters, whatever they are, and then the spaces at both its ends.
 std::string GetWord(std::string_view line, std::size_t n);
+
+// Every word of a trimmed line, as GetWord gives them, in one pass over the
+// line: a job line of many words costs time in proportion to its length.
+std::vector<std::string> SplitWords(std::string_view line);
+
+// How many characters the word scans of this thread have looked at so far, so
+// that a test can tell one pass over a line from one pass per word.
+std::uint64_t ScannedCharacters();
 
 // The text without the spaces (0x20 only) at its ends.
 std::string_view TrimSpaces(std::string_view text);

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/job_line.h"
 #include "converter/list_file.h"
@@ -21,7 +23,12 @@ void CheckLine(std::string_view line) {
   const std::size_t count = converter::CountWords(trimmed);
   Check(count >= 1);
   Check(converter::GetWord(trimmed, count + 1).empty());
-  for (std::size_t n = 1; n <= count; ++n) Check(converter::GetWord(trimmed, n).size() <= trimmed.size());
+  const std::vector<std::string> words = converter::SplitWords(trimmed);
+  Check(words.size() == count);
+  for (std::size_t n = 1; n <= count; ++n) {
+    Check(converter::GetWord(trimmed, n).size() <= trimmed.size());
+    Check(words[n - 1] == converter::GetWord(trimmed, n));
+  }
   const converter::ConversionJob job = converter::ParseJobLine(trimmed);
   Check(job.inputPath == converter::GetWord(trimmed, 1));
   Check(job.best == 0 || job.best == 1);

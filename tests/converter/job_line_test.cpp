@@ -6,6 +6,7 @@
 #include <string>
 
 #include "converter/job_line.h"
+#include "converter/words.h"
 
 namespace {
 
@@ -101,6 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
         // The value keeps its case; only option words are lower-cased.
         JobCase{"a.png /o OUT.QPX", Job("a.png", "OUT.QPX")},
         JobCase{"\ta\t /zc", Job("\ta\t", "", 0, F::None, O::None, M::Zlib)}));
+
+TEST(JobLine, ALineOfManyWordsIsScannedOnce) {
+  // 200 000 words: options of every kind over and over, the last of each field winning.
+  std::string line = "in.png";
+  for (int i = 0; i < 40000; ++i) line += " /o out" + std::to_string(i) + ".qpx /uf /CL " + std::to_string(i);
+  line += " /af /cs /zc";
+  ASSERT_EQ(converter::CountWords(line), 200004u);
+  const std::uint64_t before = converter::ScannedCharacters();
+  const ConversionJob job = ParseJobLine(line);
+  const std::uint64_t scanned = converter::ScannedCharacters() - before;
+  ExpectJob(job, Job("in.png", "out39999.qpx", 0, QpxFilter::Average, QpxChannelOrder::ChannelsSort, QpxMethod::Zlib, 39999),
+            "many words");
+  // One pass; a scan per word would look at about 200 000 times as many characters.
+  EXPECT_LE(scanned, line.size());
+}
 
 TEST(ZlibLevel, KeepsIntValuesAndRefusesTheRest) {
   EXPECT_EQ(converter::ZlibLevelOf(9), 9);

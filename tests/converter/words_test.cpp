@@ -28,6 +28,8 @@ TEST_P(WordTable, CountsAndSplitsAsTheWordRulesSay) {
   EXPECT_EQ(GetWord(c.line, c.words.size() + 1), "");
   EXPECT_EQ(GetWord(c.line, c.words.size() + 7), "");
   EXPECT_EQ(GetWord(c.line, 0), "");
+  // All words at once are the same words.
+  EXPECT_EQ(converter::SplitWords(c.line), c.words) << c.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,6 +53,8 @@ TEST(Words, EmptyAndBlankTextHaveNoWords) {
   EXPECT_EQ(GetWord("", 1), "");
   EXPECT_EQ(CountWords("   "), 0u);
   EXPECT_EQ(GetWord("   ", 1), "");
+  EXPECT_TRUE(converter::SplitWords("").empty());
+  EXPECT_TRUE(converter::SplitWords("   ").empty());
 }
 
 TEST(Words, TrimSpacesTakesOnlySpaces) {

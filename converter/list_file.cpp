@@ -8,6 +8,12 @@
 
 namespace converter {
 
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
 void ListLineSplitter::Feed(std::string_view bytes) {
   for (const char c : bytes) {
     const bool wasAfterCr = afterCr_;
@@ -49,10 +55,18 @@ std::optional<std::vector<ConversionJob>> ReadListFile(const std::string& path) 
     if (!trimmed.empty()) jobs.push_back(ParseJobLine(trimmed));
   });
   std::array<char, 64 * 1024> chunk;
+  bool first = true;
   for (;;) {
     const std::size_t got = file.Read(chunk.data(), chunk.size());
     if (got == 0) break;
-    splitter.Feed(std::string_view(chunk.data(), got));
+    std::string_view bytes(chunk.data(), got);
+    // Editors that save UTF-8 with a byte-order mark put it before the first
+    // path, which no one names on purpose: it is dropped at the very start of
+    // the file, and nowhere else. The first read holds the whole of it, as a
+    // read stops short only at the end of the file.
+    if (first && bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+    first = false;
+    splitter.Feed(bytes);
   }
   splitter.Finish();
   file.Close();

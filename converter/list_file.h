@@ -30,7 +30,8 @@ class ListLineSplitter {
 };
 
 // Reads every job of the list file, in file order; nothing when the file
-// cannot be opened. Lines are trimmed of spaces; blank lines make no job.
+// cannot be opened. A UTF-8 byte-order mark at the start of the file is
+// skipped. Lines are trimmed of spaces; blank lines make no job.
 // Relative paths in the file stay relative to the current folder.
 std::optional<std::vector<ConversionJob>> ReadListFile(const std::string& path);
 

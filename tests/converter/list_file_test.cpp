@@ -75,6 +75,22 @@ TEST(ListFile, EachTerminatorEndsOneJobAndBlankLinesAreSkipped) {
   EXPECT_EQ(InputsOf("   \n\n  a.png  \n \t \n"), (std::vector<std::string>{"a.png", "\t"}));
 }
 
+TEST(ListFile, AByteOrderMarkIsSkippedAtTheStartOfTheFileOnly) {
+  const std::string mark = "\xEF\xBB\xBF";
+  EXPECT_EQ(InputsOf(mark + "a.png\r\nb.png\r\n"), (std::vector<std::string>{"a.png", "b.png"}));
+  EXPECT_EQ(InputsOf(mark + "\"my a.png\" /zc"), (std::vector<std::string>{"my a.png"}));
+  EXPECT_TRUE(InputsOf(mark).empty());
+  EXPECT_TRUE(InputsOf(mark + "\r\n").empty());
+  // Anywhere else the bytes are part of the text, as are one mark after another or part of one.
+  EXPECT_EQ(InputsOf("a.png\n" + mark + "b.png"), (std::vector<std::string>{"a.png", mark + "b.png"}));
+  EXPECT_EQ(InputsOf(" " + mark + "a.png"), (std::vector<std::string>{mark + "a.png"}));
+  EXPECT_EQ(InputsOf(mark + mark + "a.png"), (std::vector<std::string>{mark + "a.png"}));
+  EXPECT_EQ(InputsOf("\xEF\xBB" "a.png"), (std::vector<std::string>{"\xEF\xBB" "a.png"}));
+  // A first line longer than one read keeps all of itself.
+  const std::string longName(100000, 'x');
+  EXPECT_EQ(InputsOf(mark + longName + "\n" + mark), (std::vector<std::string>{longName, mark}));
+}
+
 TEST(ListFile, EmptyOrBlankFilesOpenWithNoJobs) {
   EXPECT_TRUE(InputsOf("").empty());
   EXPECT_TRUE(InputsOf("\r\n   \n\r").empty());

@@ -6,10 +6,14 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+// QPX_SCALAR_KERNELS builds only the portable loops, as on a processor
+// without these instructions, so that both kernel sets can pass one test suite.
+#if defined(__SSE2__) && !defined(QPX_SCALAR_KERNELS)
 #include <emmintrin.h>
+#define QPX_HAVE_SSE2_PATH 1
 #endif
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(QPX_SCALAR_KERNELS)
 #include <tmmintrin.h>
 #define QPX_HAVE_SSSE3_PATH 1
 #endif
@@ -75,7 +79,7 @@ void UnSubRow(std::uint8_t* row, std::size_t width) {
   if (width < 2) return;
   std::size_t i = 0;
   std::uint32_t left = 0;
-#if defined(__SSE2__)
+#if defined(QPX_HAVE_SSE2_PATH)
   // Four pixels a step: a prefix sum inside the register, plus the pixel
   // restored last, in every lane.
   __m128i carry = _mm_setzero_si128();
@@ -107,7 +111,7 @@ void UnUpRow(std::uint8_t* __restrict row, const std::uint8_t* __restrict above,
 
 void UnAverageRow(std::uint8_t* row, const std::uint8_t* above, std::size_t width) {
   if (above == nullptr || width < 2) return;
-#if defined(__SSE2__)
+#if defined(QPX_HAVE_SSE2_PATH)
   // Each pixel depends on the one restored before it. pavgb rounds up; the
   // format's average rounds down, one less where the two bytes' sum is odd.
   const __m128i ones = _mm_set1_epi8(1);

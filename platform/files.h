@@ -32,10 +32,12 @@ class InputFile {
 };
 
 // Writes `size` bytes as the file `path`, replacing an existing file only when
-// every byte reached the disk: the bytes go to a temporary file in the same
-// folder, which is renamed over `path` after a checked write and close. On any
-// failure the temporary file is removed, an existing file at `path` stays as it
-// was, and the result is false.
+// every byte reached the disk: the bytes go to a new file in the same folder
+// that has no name yet where the system allows it (else a temporary name),
+// are flushed to the disk, and only then does the file take the place of
+// `path`. On any failure nothing new is left, an existing file at `path` stays
+// as it was, and the result is false; a process killed while it writes leaves
+// no partial file behind.
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size);
 
 // Removes the temporary files of writes still under way (the process is about

@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include "platform/posix/descriptors.h"
+#include "platform/posix/files_testing.h"
 
 namespace platform {
 
@@ -93,16 +97,29 @@ void ForgetPending(int slot) {
   pending[slot].used.store(false, std::memory_order_release);
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* in = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t put = ::write(fd, in + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+// The temporary name of a write under way, known to the interrupt cleanup
+// from construction to destruction.
+class PendingName {
+ public:
+  explicit PendingName(std::string path) : path_(std::move(path)), slot_(RememberPending(path_)) {}
+  ~PendingName() { ForgetPending(slot_); }
+  PendingName(const PendingName&) = delete;
+  PendingName& operator=(const PendingName&) = delete;
+  const char* c_str() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+  int slot_;
+};
+
+std::atomic<files_testing::WrittenHook> writtenHook{nullptr};
+std::atomic<bool> unnamedFilesAllowed{true};
+
+// Every byte into the file, then the test seam's say.
+bool WriteContents(int fd, const void* data, std::size_t size) {
+  if (!posix::WriteAll(fd, data, size)) return false;
+  const files_testing::WrittenHook hook = writtenHook.load();
+  return hook == nullptr || hook(size);
 }
 
 // A name beside `path`, in the same folder, so that the rename stays on one file system.
@@ -113,6 +130,103 @@ std::string TemporaryNameFor(const std::string& path) {
   return path + suffix;
 }
 
+// The folder that holds `path`.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes the folder's new entries last: a rename or a new name reaches the disk
+// with the folder. Some file systems cannot sync a folder; the file itself
+// is on the disk by then, so a failure here fails nothing.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// A file with no name in `folder`, gone with its descriptor unless it is
+// given one; -1 where the file system (or the test seam) has none.
+int OpenUnnamedFile(const std::string& folder) {
+#if defined(O_TMPFILE)
+  if (!unnamedFilesAllowed.load()) return -1;
+  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  (void)folder;
+  return -1;
+#endif
+}
+
+constexpr int kCannotNameDescriptors = -1;
+
+// Gives the unnamed file of `fd` the name `path`: 0, the errno of the failure
+// (EEXIST when something has that name already), or kCannotNameDescriptors
+// where this process has no way to do it.
+int NameUnnamedFile(int fd, const char* path) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return 0;
+  const int error = errno;
+  if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return error;
+  // Without /proc, a process with the privilege may name the descriptor itself.
+  if (::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return 0;
+  return errno == EEXIST ? EEXIST : kCannotNameDescriptors;
+}
+
+enum class Outcome { Written, Failed, Unsupported };
+
+// Puts the complete unnamed file of `fd` at `path`. An existing file is
+// replaced through a temporary name given to the complete file just before
+// the rename: only a kill between those two calls can leave that name behind.
+Outcome NameCompleteFile(int fd, const std::string& path) {
+  const int error = NameUnnamedFile(fd, path.c_str());
+  if (error == 0) return Outcome::Written;
+  if (error == kCannotNameDescriptors) return Outcome::Unsupported;
+  if (error != EEXIST) return Outcome::Failed;
+  const PendingName temporary(TemporaryNameFor(path));
+  if (NameUnnamedFile(fd, temporary.c_str()) != 0) return Outcome::Failed;
+  if (::rename(temporary.c_str(), path.c_str()) == 0) return Outcome::Written;
+  ::unlink(temporary.c_str());
+  return Outcome::Failed;
+}
+
+// The write that a killed process cannot leave half done: the bytes go to an
+// unnamed file, which gets its name only once it is complete and on the disk;
+// until then the system drops it with the process.
+Outcome WriteThroughUnnamedFile(const std::string& path, const std::string& folder, const void* data,
+                                std::size_t size) {
+  const int fd = OpenUnnamedFile(folder);
+  if (fd < 0) return Outcome::Unsupported;
+  Outcome outcome = Outcome::Failed;
+  if (WriteContents(fd, data, size) && ::fdatasync(fd) == 0) outcome = NameCompleteFile(fd, path);
+  // The data is on the disk already: closing can lose nothing.
+  ::close(fd);
+  if (outcome == Outcome::Written) SyncFolder(folder);
+  return outcome;
+}
+
+// Where there are no unnamed files: the bytes go to a temporary file beside
+// `path`, which the rename puts in its place. The interrupt cleanup removes the
+// temporary file; only a kill that cannot be caught leaves it behind.
+bool WriteThroughTemporaryName(const std::string& path, const std::string& folder, const void* data,
+                               std::size_t size) {
+  const PendingName temporary(TemporaryNameFor(path));
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteContents(fd, data, size) && ::fdatasync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
 }  // namespace
 
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size) {
@@ -120,19 +234,10 @@ bool WriteFileReplacing(const std::string& path, const void* data, std::size_t s
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
 
-  const std::string temporary = TemporaryNameFor(path);
-  const int slot = RememberPending(temporary);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    ForgetPending(slot);
-    return false;
-  }
-  bool ok = WriteAll(fd, data, size);
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  ForgetPending(slot);
-  return ok;
+  const std::string folder = FolderOf(path);
+  const Outcome outcome = WriteThroughUnnamedFile(path, folder, data, size);
+  if (outcome != Outcome::Unsupported) return outcome == Outcome::Written;
+  return WriteThroughTemporaryName(path, folder, data, size);
 }
 
 void RemoveUnfinishedFiles() {
@@ -140,5 +245,23 @@ void RemoveUnfinishedFiles() {
     if (file.ready.load(std::memory_order_acquire)) ::unlink(file.path);
   }
 }
+
+namespace files_testing {
+
+void SetWrittenHook(WrittenHook hook) { writtenHook.store(hook); }
+
+void AllowUnnamedFiles(bool allow) { unnamedFilesAllowed.store(allow); }
+
+bool UnnamedFilesWorkIn(const std::string& folder) {
+  const int fd = OpenUnnamedFile(folder);
+  if (fd < 0) return false;
+  const std::string probe = folder + "/" + TemporaryNameFor("unnamed-probe");
+  const bool named = NameUnnamedFile(fd, probe.c_str()) == 0;
+  if (named) ::unlink(probe.c_str());
+  ::close(fd);
+  return named;
+}
+
+}  // namespace files_testing
 
 }  // namespace platform

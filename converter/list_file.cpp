@@ -16,24 +16,14 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 void ListLineSplitter::Feed(std::string_view bytes) {
   for (const char c : bytes) {
-    const bool wasAfterCr = afterCr_;
-    afterCr_ = false;
-    switch (c) {
-      case '\n':
-        if (wasAfterCr) break;  // the second half of CR LF
-        [[fallthrough]];
-      case '\0':
-        sink_(line_);
-        line_.clear();
-        break;
-      case '\r':
-        sink_(line_);
-        line_.clear();
-        afterCr_ = true;
-        break;
-      default:
-        line_.push_back(c);
-        break;
+    // A NUL byte ends a line as LF does; it is no CR, so an LF after it is a line break of its own.
+    const platform::LineBreaks::Byte kind = breaks_.Next(c);
+    if (kind == platform::LineBreaks::Byte::CrLfEnd) continue;
+    if (kind == platform::LineBreaks::Byte::Break || c == '\0') {
+      sink_(line_);
+      line_.clear();
+    } else {
+      line_.push_back(c);
     }
   }
 }
@@ -42,7 +32,7 @@ void ListLineSplitter::Finish() {
   // An empty remainder is no line: a final terminator adds nothing.
   if (!line_.empty()) sink_(line_);
   line_.clear();
-  afterCr_ = false;
+  breaks_ = {};
 }
 
 std::optional<std::vector<ConversionJob>> ReadListFile(const std::string& path) {

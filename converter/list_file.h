@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converter/conversion_job.h"
+#include "platform/line_breaks.h"
 
 namespace converter {
 
@@ -26,7 +27,7 @@ class ListLineSplitter {
  private:
   LineSink sink_;
   std::string line_;
-  bool afterCr_ = false;  // the last byte was a CR: an LF now belongs to it
+  platform::LineBreaks breaks_;
 };
 
 // Reads every job of the list file, in file order; nothing when the file

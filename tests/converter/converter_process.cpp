@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,18 +54,48 @@ std::string ReadText(const std::string& path) {
   return {bytes.begin(), bytes.end()};
 }
 
+// Standard input for a run: these bytes in a file, or in a pipe whose writing
+// end is closed. The test keeps its own descriptor, which shares the reading
+// position with the child's, so that it can read what the run left, as the
+// next command of a script would.
+int InputHolding(const std::string& bytes, bool throughPipe, const std::string& path) {
+  if (!throughPipe) {
+    qpx_test::WriteBytes(path, {bytes.begin(), bytes.end()});
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  // Within a pipe's capacity, so that no reader is needed yet.
+  const bool written = bytes.size() <= 60000 && ::write(ends[1], bytes.data(), bytes.size()) ==
+                                                    static_cast<ssize_t>(bytes.size());
+  ::close(ends[1]);
+  if (written) return ends[0];
+  ::close(ends[0]);
+  return -1;
+}
+
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+    if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
 }  // namespace
 
 ProcessResult RunConverter(const std::string& folder, const std::vector<std::string>& parameters,
                            const RunOptions& options) {
   qpx_test::TempDir side;  // the streams live apart from the folder the run writes in
   const std::string inPath = side.File("stdin"), outPath = side.File("stdout"), errPath = side.File("stderr");
-  qpx_test::WriteBytes(inPath, {options.input.begin(), options.input.end()});
+  const int input = InputHolding(options.input, options.inputThroughPipe, inPath);
   Arguments arguments(parameters);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open(inPath.c_str(), O_RDONLY);
+    const int in = input;
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) ::_exit(127);
@@ -81,13 +112,16 @@ ProcessResult RunConverter(const std::string& folder, const std::vector<std::str
     ExecConverter(folder, arguments);
   }
   ProcessResult result;
-  if (pid < 0) return result;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (pid > 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Decode(status, result);
+    result.output = ReadText(outPath);
+    result.errors = ReadText(errPath);
+    if (input >= 0) result.unreadInput = ReadToEnd(input);
   }
-  Decode(status, result);
-  result.output = ReadText(outPath);
-  result.errors = ReadText(errPath);
+  if (input >= 0) ::close(input);
   return result;
 }
 
@@ -153,9 +187,37 @@ bool InteractiveConverter::Reap(bool wait) {
   return finished_;
 }
 
-bool InteractiveConverter::StillRunningAfter(std::chrono::milliseconds time) {
-  std::this_thread::sleep_for(time);
-  return pid_ > 0 && !Reap(false);
+namespace {
+
+std::string FirstLineOf(const std::string& path) {
+  std::string text = ReadText(path);
+  const std::size_t end = text.find('\n');
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
+
+// Whether the process sits in a system call that reads its standard input:
+// /proc/PID/syscall names the call and its arguments (the descriptor first);
+// where that file cannot be read, the wait channel names a read of a pipe.
+bool BlockedReadingInput(pid_t pid) {
+  const std::string where = "/proc/" + std::to_string(pid) + "/";
+  const std::string call = FirstLineOf(where + "syscall");
+  if (!call.empty() && call != "running") {
+    return call.rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
+  }
+  return call.empty() && FirstLineOf(where + "wchan") == "pipe_read";
+}
+
+}  // namespace
+
+bool InteractiveConverter::WaitUntilReadingInput(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pid_ > 0 && !Reap(false)) {
+    if (BlockedReadingInput(pid_)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+  return false;
 }
 
 void InteractiveConverter::Send(std::string_view bytes) {

@@ -16,10 +16,12 @@ struct ProcessResult {
   std::string errors;  // standard error
   int exitCode = -1;   // -1 when the process did not end by exiting
   int signal = 0;      // the signal that ended it, if one did
+  std::string unreadInput;  // what its standard input still held when it ended
 };
 
 struct RunOptions {
   std::string input;                // standard input: these bytes, then its end
+  bool inputThroughPipe = false;    // the input comes through a pipe instead of a file
   bool closedInput = false;         // no standard input at all
   std::uint64_t fileSizeLimit = 0;  // the largest file the process may write (RLIMIT_FSIZE); 0: none
 };
@@ -41,8 +43,9 @@ class InteractiveConverter {
 
   // Reads the output until it ends with `text`; false after `timeout` or at its end.
   bool WaitForOutputEnding(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
-  // True when the process is still running after `time` (it waits for input).
-  bool StillRunningAfter(std::chrono::milliseconds time);
+  // Waits until the process sits in a read of its standard input, as the system
+  // reports it; false when it ends first or `timeout` passes.
+  bool WaitUntilReadingInput(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   void Send(std::string_view bytes);
   void CloseInput();
   void Signal(int signalNumber);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bridge/qpx_image.h"
@@ -153,7 +152,7 @@ TEST_F(ConverterRun, NoParametersShowsTheHeaderAndWaitsForEnter) {
   InteractiveConverter run(dir_.path(), {});
   const std::string expected = kHeader + Lines({"Error: No list file as parameter.", kToExit});
   ASSERT_TRUE(run.WaitForOutputEnding(expected)) << run.output();
-  EXPECT_TRUE(run.StillRunningAfter(200ms));
+  ASSERT_TRUE(run.WaitUntilReadingInput());
   run.Send("\n");
   const ProcessResult result = run.Finish();
   EXPECT_EQ(result.exitCode, 0);
@@ -376,16 +375,44 @@ TEST_F(ConverterRun, PausesWaitForOneLineEachWhateverItsEnding) {
   std::string expected = kHeader + Lines({"Reading list file...", "Done", "", Converting("missing.png"), kCannotLoad,
                                           kToContinue});
   ASSERT_TRUE(run.WaitForOutputEnding(expected)) << run.output();
-  EXPECT_TRUE(run.StillRunningAfter(100ms));
+  ASSERT_TRUE(run.WaitUntilReadingInput());
   run.Send("\r\n");  // one answer: the LF belongs to the CR
   expected += Lines({"", Converting("s.png"), "", "Done", kToExit});
   ASSERT_TRUE(run.WaitForOutputEnding(expected)) << run.output();
-  EXPECT_TRUE(run.StillRunningAfter(200ms));
+  ASSERT_TRUE(run.WaitUntilReadingInput());
   run.Send("any text\r");
   const ProcessResult result = run.Finish();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, expected);
   ExpectDecodesTo("s.qpx", s);
+}
+
+TEST_F(ConverterRun, APauseLeavesTheRestOfTheInputForTheNextReader) {
+  // As in `{ QpxConverter list; cat; } < answers`: each pause takes its line
+  // and no more, from a file or from a pipe.
+  WriteList("missing.png\n");
+  const std::string transcript = kHeader + Lines({"Reading list file...", "Done", "", Converting("missing.png"),
+                                                  kCannotLoad, kToContinue, "", "Done", kToExit});
+  struct {
+    const char* what;
+    bool throughPipe;
+    std::string input;
+    std::string rest;
+  } cases[] = {
+      {"file", false, "go on\nend\nfor the next command\nand more\n", "for the next command\nand more\n"},
+      {"file, CR LF", false, "go on\r\nend\r\nnext\r\n", "next\r\n"},  // an answer's LF is its own
+      {"file, CR", false, "go on\rend\rnext", "next"},
+      {"pipe", true, "go on\nend\nfor the next command\n", "for the next command\n"},
+      {"pipe, CR LF", true, "go on\r\nend\r\nnext\r\n", "\nnext\r\n"},  // a pipe cannot give the LF back
+      {"file, too few answers", false, "go on\n", ""},
+  };
+  for (const auto& c : cases) {
+    RunOptions options = Input(c.input);
+    options.inputThroughPipe = c.throughPipe;
+    const ProcessResult result = Run({"list.txt"}, options);
+    EXPECT_EQ(result.output, transcript) << c.what;
+    EXPECT_EQ(result.unreadInput, c.rest) << c.what;
+  }
 }
 
 TEST_F(ConverterRun, HangUpDuringAPauseEndsTheRun) {
@@ -407,8 +434,10 @@ TEST_F(ConverterRun, HangUpIgnoredFromTheStartStaysIgnored) {
   WriteList("missing.png\nlater.png\n");
   InteractiveConverter run(dir_.path(), {"list.txt"}, /*ignoreHangUp=*/true);  // as under nohup
   ASSERT_TRUE(run.WaitForOutputEnding(kToContinue + "\r\n")) << run.output();
+  ASSERT_TRUE(run.WaitUntilReadingInput());
+  // A hang-up that is not ignored is pending once kill returns and ends the
+  // run before its read can see the end of the input; an ignored one is gone.
   run.Signal(SIGHUP);
-  EXPECT_TRUE(run.StillRunningAfter(100ms));
   run.CloseInput();  // every later pause ends at once
   const ProcessResult result = run.Finish();
   EXPECT_EQ(result.exitCode, 0);
@@ -419,15 +448,15 @@ TEST_F(ConverterRun, HangUpIgnoredFromTheStartStaysIgnored) {
 
 TEST_F(ConverterRun, EndingDuringAConversionLeavesNoPartialFile) {
   // A large picture so that the signal most likely lands while the job runs;
-  // whenever it lands, the output is either the old file or a complete one.
+  // whenever it lands, the output is either the old file or a complete one,
+  // and no temporary file is left, even after a kill that no handler sees.
   const Picture big = Sprite("big.png", 1024, 768, 3);
   WriteList("big.png /best\nbig.png /sf /zc\n");
-  for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM}) {
+  for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM, SIGKILL}) {
     WriteFile("big.qpx", "old");
     const std::vector<std::string> before = FolderNames();
     InteractiveConverter run(dir_.path(), {"list.txt", "/a"});
     ASSERT_TRUE(run.WaitForOutputEnding(Converting("big.png") + "\r\n")) << run.output();
-    std::this_thread::sleep_for(20ms);
     run.Signal(signalNumber);
     const ProcessResult result = run.Finish();
     if (signalNumber == SIGHUP) {

@@ -28,7 +28,7 @@ FileOutcome Failed(const std::string& path, const std::string& error) {
 // True when writing `output` would replace the file `input` itself.
 bool SameFile(const std::string& input, const std::string& output) {
   std::error_code error;
-  return std::filesystem::equivalent(input, output, error);
+  return std::filesystem::equivalent(FileSystemPath(input), FileSystemPath(output), error);
 }
 
 int Jobs(const ToolOptions& options) { return options.jobs > 0 ? options.jobs : DefaultJobs(); }

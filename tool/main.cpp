@@ -2,10 +2,8 @@
 // hold. Usage: tool/usage.cpp; the command line: tool/tool_options.h.
 #include <cstdio>
 #include <new>
-#include <string>
-#include <vector>
-
 #include "platform/interrupts.h"
+#include "platform/program_parameters.h"
 #include "tool/commands.h"
 #include "tool/usage.h"
 
@@ -14,8 +12,7 @@ int main(int argc, char** argv) {
   // An interrupted run leaves no temporary file of a write under way.
   platform::InstallInterruptCleanup();
   try {
-    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const ParsedCommandLine parsed = ParseCommandLine(words);
+    const ParsedCommandLine parsed = ParseCommandLine(platform::ProgramParameters(argc, argv));
     const ToolOptions& options = parsed.options;
     if (!parsed.error.empty()) {
       std::fprintf(stderr, "qpx: %s\nTry 'qpx --help'.\n", parsed.error.c_str());

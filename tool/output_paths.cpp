@@ -9,6 +9,15 @@
 namespace qpx_tool {
 namespace fs = std::filesystem;
 
+std::filesystem::path FileSystemPath(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::string ReplaceExtension(std::string_view path, std::string_view extension) {
   std::string result(path);
   const std::optional<platform::ExtensionSpan> span = platform::FindExtension(path);
@@ -22,10 +31,10 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs, const std::string
   bool intoFolder = false;
   if (output != nullptr) {
     std::error_code error;
-    const bool isFolder = fs::is_directory(*output, error);
+    const bool isFolder = fs::is_directory(FileSystemPath(*output), error);
     intoFolder = inputs.size() > 1 || isFolder || output->ends_with('/');
     if (intoFolder && !isFolder) {
-      if (fs::exists(*output, error)) {
+      if (fs::exists(FileSystemPath(*output), error)) {
         plan.error = *output + " is not a folder";
         return plan;
       }
@@ -38,8 +47,8 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs, const std::string
     if (output == nullptr) {
       path = ReplaceExtension(inputs[i], extension);
     } else if (intoFolder) {
-      const std::string name = fs::path(inputs[i]).filename().string();
-      path = (fs::path(*output) / ReplaceExtension(name, extension)).string();
+      const std::string name = Utf8Path(FileSystemPath(inputs[i]).filename());
+      path = Utf8Path(FileSystemPath(*output) / FileSystemPath(ReplaceExtension(name, extension)));
     } else {
       path = *output;
     }
@@ -56,7 +65,7 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs, const std::string
 std::string MakeOutputFolder(const OutputPlan& plan) {
   if (plan.folderToMake.empty()) return {};
   std::error_code error;
-  fs::create_directories(plan.folderToMake, error);
+  fs::create_directories(FileSystemPath(plan.folderToMake), error);
   if (error) return "cannot make the folder " + plan.folderToMake + ": " + error.message();
   return {};
 }

@@ -1,11 +1,17 @@
 // Where `encode` and `decode` write each file.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qpx_tool {
+
+// Paths are UTF-8 text throughout the programs; these convert them for
+// std::filesystem, which on some systems takes another encoding for char.
+std::filesystem::path FileSystemPath(const std::string& utf8);
+std::string Utf8Path(const std::filesystem::path& path);
 
 // The path with its extension replaced by `extension` ("a.png" gives "a.qpx",
 // "archive.tar.gz" gives "archive.tar.qpx"); a file name without a dot gets

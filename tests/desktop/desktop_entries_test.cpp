@@ -64,6 +64,9 @@ TEST(QpxDesktopEntries, ThumbnailerDrawsAQpxFile) {
   EXPECT_EQ(List(entry.get(), "Thumbnailer Entry", "MimeType"), std::vector<std::string>{"image/x-qpx"});
   const std::string exec = Value(entry.get(), "Thumbnailer Entry", "Exec");
   ASSERT_EQ(exec.rfind("gdk-pixbuf-thumbnailer ", 0), 0u) << exec;
+  if (std::string(QPX_TEST_THUMBNAILER).find("NOTFOUND") != std::string::npos) {
+    GTEST_SKIP() << "gdk-pixbuf-thumbnailer is not installed (Debian package libgdk-pixbuf2.0-bin)";
+  }
 
   qpx_test::TempDir dir;
   // As wide as the thumbnail size: the thumbnail is the picture itself.

@@ -3,7 +3,9 @@
 // of every size, with gdk-pixbuf's callbacks and size requests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "tests/desktop/pixbuf_fixtures.h"
@@ -155,6 +157,43 @@ TEST(QpxLoading, FileInfoReadsOnlyTheHeader) {
   g_free(name);
   EXPECT_EQ(width, 300);
   EXPECT_EQ(height, 200);
+}
+
+TEST(QpxLoading, SeveralThreadsLoadAtOnce) {
+  // The module tells gdk-pixbuf it is thread-safe, so gdk-pixbuf calls it
+  // from several threads at once without a lock of its own.
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 12;
+  qpx_test::TempDir dir;
+  std::vector<Picture> pictures;
+  std::vector<std::vector<std::uint8_t>> files;
+  for (int i = 0; i < kThreads; ++i) {
+    pictures.push_back(MakeTestPicture(50 + i, 40 - i, static_cast<std::uint32_t>(100 + i)));
+    files.push_back(EncodeFile(pictures.back(), static_cast<QpxFilter>(i), QpxChannelOrder::AlphaSort, QpxMethod::Zlib));
+    ASSERT_TRUE(qpx_test::WriteBytes(dir.File(std::to_string(i) + ".qpx"), files.back()));
+  }
+  // A damaged file among them: its error must stay with its own load.
+  std::vector<std::uint8_t> damaged = files[0];
+  damaged.back() ^= 0x01;
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < kRounds; ++round) {
+        const Loaded loaded = round % 2 == 0 ? LoadFromFile(dir.File(std::to_string(i) + ".qpx"))
+                                             : LoadIncrementally(files[i], 97);
+        if (!loaded.pixbuf || PixbufToPicture(loaded.pixbuf.get()).bgra != pictures[i].bgra) ++wrong;
+        const Loaded broken = LoadIncrementally(damaged, 50);
+        if (broken.pixbuf || !broken.error ||
+            std::string(broken.error->message).find(QpxErrorName(QpxError::DecompressionFailed)) == std::string::npos) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -1,8 +1,34 @@
 #include "codec/qpx_deflate.h"
 
+#include <atomic>
+#include <cstdint>
 #include <limits>
 
+#include "codec/qpx_testing.h"
+
+namespace {
+
+// Process-wide rather than per thread: one more thread-local block in the
+// plug-in's library trips LeakSanitizer's thread scan, and the tests that arm
+// this seam run one thread.
+std::atomic<std::int64_t> compressionCount{0};
+std::atomic<std::int64_t> failFromCompression{-1};
+
+}  // namespace
+
+namespace qpx_testing {
+void FailCompressionsAfter(int successfulCompressions) {
+  failFromCompression = successfulCompressions < 0 ? -1 : compressionCount.load() + successfulCompressions;
+}
+}  // namespace qpx_testing
+
 namespace qpx_internal {
+
+bool CompressionMayRun() {
+  const std::int64_t index = compressionCount.fetch_add(1, std::memory_order_relaxed);
+  const std::int64_t failFrom = failFromCompression.load(std::memory_order_relaxed);
+  return failFrom < 0 || index < failFrom;
+}
 
 // The parameters deflateInit (and so compress2) uses.
 constexpr int kLevel = 9;
@@ -20,7 +46,7 @@ Level9Deflater::~Level9Deflater() {
 Level9Deflater::Result Level9Deflater::Compress(const std::uint8_t* in, std::size_t len, std::uint8_t* out,
                                                 std::size_t capacity, std::size_t& produced) {
   constexpr std::size_t kMaxChunk = std::numeric_limits<uInt>::max();
-  if (!ready_ || len > kMaxChunk || deflateReset(&stream_) != Z_OK) return Result::Failed;
+  if (!CompressionMayRun() || !ready_ || len > kMaxChunk || deflateReset(&stream_) != Z_OK) return Result::Failed;
   if (capacity > kMaxChunk) capacity = kMaxChunk;
   // All input and Z_FINISH in one call, as compress2 makes it for inputs of this size.
   stream_.next_in = const_cast<Bytef*>(in);

@@ -11,6 +11,10 @@
 
 namespace qpx_internal {
 
+// Counts a compression of the encoder or the search; false when the test seam
+// makes it fail as zlib does without memory.
+bool CompressionMayRun();
+
 class Level9Deflater {
  public:
   enum class Result {

@@ -6,6 +6,7 @@
 
 #include "qpx/codec.h"
 
+#include "codec/qpx_deflate.h"
 #include "codec/qpx_error.h"
 #include "codec/qpx_header.h"
 #include "codec/qpx_internal.h"
@@ -110,8 +111,8 @@ QpxBlock Compress(const QpxBlock& stored, int width, int height, int level, bool
   QpxBlock file = QpxBlock::Allocate(static_cast<std::int64_t>(kQpxCompressedHeaderSize + capacity));
   if (!file) return file;
   uLongf packed = static_cast<uLongf>(capacity);
-  if (compress2(file.data() + kQpxCompressedHeaderSize, &packed, stored.data() + kQpxHeaderSize,
-                static_cast<uLong>(len), level) != Z_OK) {
+  if (!CompressionMayRun() || compress2(file.data() + kQpxCompressedHeaderSize, &packed,
+                                        stored.data() + kQpxHeaderSize, static_cast<uLong>(len), level) != Z_OK) {
     zlibFailed = true;
     return {};
   }

@@ -14,3 +14,11 @@ std::int64_t AllocationCount();
 // Blocks of this thread's allocator that are still alive.
 std::int64_t LiveBlockCount();
 }  // namespace qpx_testing
+
+// Test seam of zlib. When armed, the compression after `successfulCompressions`
+// more successful ones fails, and so does every one after it until disarmed,
+// as zlib fails when it has no memory of its own. Counts the process's
+// compressions in the encoder and the search; -1 disarms.
+namespace qpx_testing {
+void FailCompressionsAfter(int successfulCompressions);
+}  // namespace qpx_testing

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "bridge/qpx_image.h"
 #include "qpx/codec.h"
@@ -100,6 +101,89 @@ TEST(AllocationFailure, SearchStopsAtTheFailedTrial) {
   });
   EXPECT_EQ(reports, 5u);
   EXPECT_EQ(reportCountsAtFailure, (std::set<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+// zlib failing for want of memory of its own, through the compression seam.
+class CompressionFailure : public testing::Test {
+ protected:
+  void TearDown() override { qpx_testing::FailCompressionsAfter(-1); }
+
+  static Bytes ToBytes(const QpxBlock& block) { return Bytes(block.data(), block.data() + block.size()); }
+  static Bytes StoredFile(const Bytes& pixels, int width, int height) {
+    return ToBytes(EncodeQpx(pixels.data(), width, height, QpxFilter::None, QpxChannelOrder::None, QpxMethod::Stored, 0));
+  }
+};
+
+TEST_F(CompressionFailure, TheEncoderFallsBackToTheStoredFormOfTheUntouchedPixels) {
+  const Bytes pixels = qpx_test::MakeSprite(19, 11);
+  const Bytes stored = StoredFile(pixels, 19, 11);
+  for (int filter = 0; filter < 4; ++filter) {
+    for (int order = 0; order < 3; ++order) {
+      const auto live = qpx_testing::LiveBlockCount();
+      SetQpxLastError(QpxError::None);
+      qpx_testing::FailCompressionsAfter(0);
+      QpxBlock file = EncodeQpx(pixels.data(), 19, 11, static_cast<QpxFilter>(filter),
+                                static_cast<QpxChannelOrder>(order), QpxMethod::Zlib, 9);
+      qpx_testing::FailCompressionsAfter(-1);
+      ASSERT_TRUE(file) << filter << "/" << order;
+      EXPECT_EQ(ToBytes(file), stored) << filter << "/" << order;  // flags 0, the input bytes
+      EXPECT_EQ(QpxLastError(), QpxError::None);  // no failure of the call
+      file.Release();
+      EXPECT_EQ(qpx_testing::LiveBlockCount(), live);
+    }
+  }
+}
+
+// A trial whose compression fails competes with the stored form of the
+// untouched pixels, and the search goes on; with and without a report the
+// result is the same file.
+TEST_F(CompressionFailure, TheSearchGoesOnWithTheStoredFormOfFailedTrials) {
+  const int width = 24, height = 20;
+  const Bytes pixels = qpx_test::MakeSprite(width, height);
+  const Bytes stored = StoredFile(pixels, width, height);
+  std::vector<std::size_t> normal;
+  const Bytes unhindered = ToBytes(EncodeQpxBest(pixels.data(), width, height,
+                                                 [&](QpxTrial, std::size_t length) { normal.push_back(length); }));
+  ASSERT_EQ(normal.size(), 5u);
+  ASSERT_LT(normal[0], stored.size());  // the picture compresses
+
+  for (int working = 0; working <= 5; ++working) {
+    SCOPED_TRACE(working);
+    const auto live = qpx_testing::LiveBlockCount();
+    qpx_testing::FailCompressionsAfter(working);
+    std::vector<std::size_t> reported;
+    QpxBlock best = EncodeQpxBest(pixels.data(), width, height,
+                                  [&](QpxTrial, std::size_t length) { reported.push_back(length); });
+    qpx_testing::FailCompressionsAfter(working);
+    QpxBlock unreported = EncodeQpxBest(pixels.data(), width, height);
+    qpx_testing::FailCompressionsAfter(-1);
+    ASSERT_TRUE(best);
+    ASSERT_TRUE(unreported);
+    EXPECT_EQ(ToBytes(unreported), ToBytes(best));
+
+    // The trials before the failure report their own lengths, the rest the stored file's.
+    ASSERT_EQ(reported.size(), 5u);
+    std::size_t smallest = 0;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(reported[i], i < working ? normal[i] : stored.size()) << "trial " << i;
+      if (reported[i] < reported[smallest]) smallest = static_cast<std::size_t>(i);
+    }
+    EXPECT_EQ(best.size(), reported[smallest]);
+    if (working == 0) {
+      EXPECT_EQ(ToBytes(best), stored);  // every trial stored: the plain one stays
+    }
+    if (working == 5) {
+      EXPECT_EQ(ToBytes(best), unhindered);
+    }
+    int w = 0, h = 0;
+    QpxBlock back = DecodeQpx(best.data(), best.size(), w, h);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ToBytes(back), pixels);
+    best.Release();
+    unreported.Release();
+    back.Release();
+    EXPECT_EQ(qpx_testing::LiveBlockCount(), live);
+  }
 }
 
 TEST(SaveQpxFile, WritesTheEncodedFile) {

@@ -55,11 +55,6 @@ void CopyRows(std::uint8_t* buffer, std::uint8_t* stored, std::size_t width, std
   }
 }
 
-// Stops the drawing that a bridge operation opened when it goes out of scope.
-struct DrawingScope {
-  ~DrawingScope() { platform::StopDrawing(); }
-};
-
 // With drawing open on an image of width x height, copies in the given
 // direction; the error code on failure.
 QpxError CopyWhileDrawing(std::uint8_t* buffer, int width, int height, Direction direction) {
@@ -94,7 +89,7 @@ QpxBlock ImageToBgra(platform::Image* image) {
     SetQpxLastError(QpxError::CannotStartDrawing);
     return {};
   }
-  DrawingScope drawing;
+  platform::DrawingScope drawing;
   const QpxError error = CopyWhileDrawing(buffer.data(), width, height, Direction::ToBuffer);
   if (error != QpxError::None) {
     SetQpxLastError(error);
@@ -115,7 +110,7 @@ platform::Image* BgraToImage(QpxBlock buffer, int width, int height) {
     SetQpxLastError(QpxError::CannotStartDrawing);
     return nullptr;
   }
-  DrawingScope drawing;
+  platform::DrawingScope drawing;
   const QpxError error = CopyWhileDrawing(buffer.data(), width, height, Direction::ToImage);
   if (error != QpxError::None) {
     SetQpxLastError(error);

@@ -4,19 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/little_endian.h"
+
 namespace qpx_internal {
 
-inline std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t ReadU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void WriteU16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void WriteU32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+inline std::uint16_t ReadU16(const std::uint8_t* p) { return little_endian::Read16(p); }
+inline std::uint32_t ReadU32(const std::uint8_t* p) { return little_endian::Read32(p); }
+inline void WriteU16(std::uint8_t* p, std::uint32_t v) { little_endian::Write16(p, v); }
+inline void WriteU32(std::uint8_t* p, std::uint32_t v) { little_endian::Write32(p, v); }
 
 }  // namespace qpx_internal

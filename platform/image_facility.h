@@ -109,6 +109,15 @@ inline int DrawingPitch() { return ActiveImageFacility().DrawingPitch(); }
 inline int DrawingPixelFormat() { return ActiveImageFacility().DrawingPixelFormat(); }
 inline void StopDrawing() { ActiveImageFacility().StopDrawing(); }
 
+// Stops the calling thread's drawing when it goes out of scope: made right
+// after a StartDrawing that succeeded, it closes the drawing on every return.
+struct DrawingScope {
+  DrawingScope() = default;
+  DrawingScope(const DrawingScope&) = delete;
+  DrawingScope& operator=(const DrawingScope&) = delete;
+  ~DrawingScope() { StopDrawing(); }
+};
+
 // Frees the image when the holder goes out of scope.
 struct ImageDeleter {
   void operator()(Image* image) const {

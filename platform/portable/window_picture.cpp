@@ -10,10 +10,6 @@ namespace {
 // c * a / 255 rounded to the nearest integer; never a tie, as 255 is odd.
 constexpr std::uint32_t Premultiply(std::uint32_t colour, std::uint32_t alpha) { return (colour * alpha + 127) / 255; }
 
-struct DrawingScope {
-  ~DrawingScope() { StopDrawing(); }
-};
-
 }  // namespace
 
 bool CopyImagePremultiplied(Image* image, std::uint8_t* rows, std::size_t stride) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "qpx/format.h"
+#include "tool/output_paths.h"
 
 namespace qpx_tool {
 namespace {
@@ -39,6 +41,22 @@ void Emit(const FileOutcome& outcome, ProgressLine& progress) {
   }
 }
 
+// The files from the largest to the smallest (equal sizes in input order):
+// a large file started last would keep one thread busy after all the others
+// are done.
+std::vector<std::size_t> LargestFirst(const std::vector<std::string>& names) {
+  std::vector<std::uintmax_t> sizes(names.size(), 0);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(FileSystemPath(names[i]), error);
+    if (!error) sizes[i] = size;
+  }
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+  return order;
+}
+
 }  // namespace
 
 int DefaultJobs() {
@@ -55,9 +73,12 @@ bool RunBatch(const std::vector<std::string>& names, int jobs, const FileWork& w
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;    // finished files, guarded by mutex
   std::size_t latest = 0;  // the file finished last, guarded by mutex
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), count);
 
+  const std::vector<std::size_t> order = threads > 1 ? LargestFirst(names) : std::vector<std::size_t>{};
   const auto worker = [&] {
-    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+    for (std::size_t taken = next.fetch_add(1); taken < count; taken = next.fetch_add(1)) {
+      const std::size_t i = order[taken];
       FileOutcome outcome = Guarded(work, i);
       {
         std::lock_guard lock(mutex);
@@ -70,7 +91,6 @@ bool RunBatch(const std::vector<std::string>& names, int jobs, const FileWork& w
   };
 
   std::vector<std::jthread> pool;  // joined on every way out of this function
-  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), count);
   if (threads > 1) {
     try {
       for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);

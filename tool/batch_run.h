@@ -24,8 +24,9 @@ using FileWork = std::function<FileOutcome(std::size_t index)>;
 int DefaultJobs();
 
 // Runs `work` for the files 0 ... names.size() - 1 on up to `jobs` threads
-// (the files themselves are independent) and writes each outcome, in the
-// order of the files, while the progress line counts the finished ones.
+// (the files themselves are independent; with several threads the largest
+// files start first) and writes each outcome, in the order of the files,
+// while the progress line counts the finished ones.
 // True when every file succeeded.
 bool RunBatch(const std::vector<std::string>& names, int jobs, const FileWork& work, ProgressLine& progress);
 

@@ -2,12 +2,25 @@
 // hold. Usage: tool/usage.cpp; the command line: tool/tool_options.h.
 #include <cstdio>
 #include <new>
+
 #include "platform/interrupts.h"
 #include "platform/program_parameters.h"
 #include "tool/commands.h"
 #include "tool/usage.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// What a script reads must be complete: an output that could not be written
+// (a full disk) fails the run.
+int WithOutputChecked(int exitCode) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("qpx: cannot write to standard output\n", stderr);
+    return exitCode == qpx_tool::kExitSuccess ? qpx_tool::kExitFailure : exitCode;
+  }
+  return exitCode;
+}
+
+int Run(int argc, char** argv) {
   using namespace qpx_tool;
   // An interrupted run leaves no temporary file of a write under way.
   platform::InstallInterruptCleanup();
@@ -38,3 +51,7 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return WithOutputChecked(Run(argc, argv)); }

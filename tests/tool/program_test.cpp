@@ -249,6 +249,20 @@ TEST_F(ToolRun, InfoOnEveryForm) {
   }
 }
 
+TEST_F(ToolRun, AnOutputThatCannotBeWrittenFailsTheRun) {
+  const std::vector<FormFile> files = EveryForm();
+  std::vector<std::string> parameters = {"info"};
+  for (const FormFile& file : files) {
+    Write(file.name, file.bytes);
+    parameters.push_back(file.name);
+  }
+  RunOptions small;
+  small.fileSizeLimit = 100;  // standard output is a file: a full disk after 100 bytes
+  const ProcessResult result = Run(parameters, small);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.errors, "qpx: cannot write to standard output\n");
+}
+
 // Damaged QPX files and what the codec calls each of them.
 struct DamagedFile {
   std::string name;

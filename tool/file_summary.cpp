@@ -3,14 +3,11 @@
 #include <cstdio>
 
 #include "bridge/qpx_image.h"
+#include "common/little_endian.h"
 #include "qpx/codec.h"
 
 namespace qpx_tool {
 namespace {
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
 
 const char* FilterWord(int filter) {
   static constexpr const char* kWords[] = {"none", "sub", "up", "average"};
@@ -78,8 +75,8 @@ FileSummary SummarizeQpxFile(const std::string& path) {
   summary.filter = (flags & FilterMask) >> kQpxFilterShift;
   summary.order = (flags & FlagAlphaSort) != 0 ? 1 : (flags & FlagChannelsSort) != 0 ? 2 : 0;
   if (summary.zlib) {
-    summary.rawBytes = static_cast<std::int32_t>(Le32(bytes + kQpxRawSizeOffset));
-    summary.packedBytes = Le32(bytes + kQpxPackedSizeOffset);
+    summary.rawBytes = static_cast<std::int32_t>(little_endian::Read32(bytes + kQpxRawSizeOffset));
+    summary.packedBytes = little_endian::Read32(bytes + kQpxPackedSizeOffset);
   } else {
     summary.rawBytes = summary.packedBytes = std::int64_t{width} * height * 4;
   }

@@ -18,11 +18,6 @@ InputPicture Failed(std::string error) {
   return picture;
 }
 
-// Stops the drawing opened here when it goes out of scope.
-struct DrawingScope {
-  ~DrawingScope() { platform::StopDrawing(); }
-};
-
 // A picture of B, G, R bytes as BGRA with every A byte 255.
 QpxBlock OpaqueBgra(platform::Image* image, std::string& error) {
   const int width = image->width;
@@ -36,7 +31,7 @@ QpxBlock OpaqueBgra(platform::Image* image, std::string& error) {
     error = QpxErrorName(QpxError::CannotStartDrawing);
     return {};
   }
-  DrawingScope drawing;
+  platform::DrawingScope drawing;
   const std::uint8_t* stored = platform::DrawingBuffer();
   const int format = platform::DrawingPixelFormat();
   const bool bottomUp = (format & platform::kPixelFormatBottomUp) != 0;

@@ -11,6 +11,7 @@
 #include "bridge/qpx_image.h"
 #include "platform/loaders/image_readers.h"
 #include "qpx/codec.h"
+#include "tests/loaders/icon_tga_writers.h"
 #include "tests/loaders/loaded_pixels.h"
 #include "tests/support/program_process.h"
 #include "tests/support/test_images.h"
@@ -102,6 +103,8 @@ TEST_F(ToolRun, RoundTripsArePixelExactForPngTiffBmpAndTga) {
   for (InputFixture& fixture : OpaquePictures()) fixtures.push_back(std::move(fixture));
   ExpectRoundTrips(fixtures);
 }
+
+TEST_F(ToolRun, RoundTripsOfJpegAndJpeg2000) { ExpectRoundTrips(JpegAndJpeg2000()); }
 
 TEST_F(ToolRun, PicturesWithoutAlphaComeOutOpaque) {
   for (const InputFixture& fixture : OpaquePictures()) {
@@ -337,15 +340,18 @@ TEST_F(ToolRun, EncodeFailuresLeaveTheOtherFilesDone) {
   Write("notes.txt", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
   Write("empty.png", {});
   Write("qpx.qpx", Bytes("s.png"));  // a PNG file called .qpx: its output would be itself
-  const ProcessResult result = Run({"encode", "missing.png", "s.png", "notes.txt", "empty.png", "qpx.qpx"});
+  Write("icon.ico", loaders_test::EncodeIcon({loaders_test::MakePngIconImage(9, 9, sprite.bytes)}));
+  const ProcessResult result = Run({"encode", "missing.png", "s.png", "notes.txt", "empty.png", "qpx.qpx", "icon.ico"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.errors, Lines({"qpx: missing.png: cannot open file",
                                   "qpx: notes.txt: not an image the tool can read (unknown format or damaged)",
                                   "qpx: empty.png: not an image the tool can read",
-                                  "qpx: qpx.qpx: the output would replace the input"}));
+                                  "qpx: qpx.qpx: the output would replace the input",
+                                  "qpx: icon.ico: icon files cannot be converted"}));
   EXPECT_EQ(QpxPixels("s.qpx"), sprite.expected);
   EXPECT_FALSE(Exists("missing.qpx"));
   EXPECT_FALSE(Exists("notes.qpx"));
+  EXPECT_FALSE(Exists("icon.qpx"));
   EXPECT_EQ(Bytes("qpx.qpx"), Bytes("s.png"));
 }
 

@@ -7,6 +7,8 @@
 
 #include "tests/loaders/bmp_writer.h"
 #include "tests/loaders/icon_tga_writers.h"
+#include "tests/loaders/jp2_writer.h"
+#include "tests/loaders/jpeg_writer.h"
 #include "tests/loaders/png_writer.h"
 #include "tests/loaders/tiff_writer.h"
 #include "tests/support/test_images.h"
@@ -152,6 +154,30 @@ std::vector<InputFixture> OpaquePictures() {
     tga.data = bits == 32 ? Sprite() : Samples(Sprite(), {0, 1, 2});
     fixtures.push_back(Fixture("tga_" + std::to_string(bits) + ".tga", loaders_test::EncodeTga(tga), Opaque(Sprite())));
   }
+  return fixtures;
+}
+
+std::vector<InputFixture> JpegAndJpeg2000() {
+  std::vector<InputFixture> fixtures;
+  for (const int components : {4, 3}) {
+    loaders_test::Jp2Picture j2k{kW, kH, 8, false, 1, std::vector<std::vector<std::int32_t>>(static_cast<std::size_t>(components))};
+    for (std::size_t i = 0; i < Sprite().size(); i += 4) {
+      const int rgba[4] = {Sprite()[i + 2], Sprite()[i + 1], Sprite()[i], Sprite()[i + 3]};
+      for (int c = 0; c < components; ++c) j2k.planes[static_cast<std::size_t>(c)].push_back(rgba[c]);
+    }
+    fixtures.push_back(Fixture("j2k_" + std::to_string(components) + ".j2k", loaders_test::EncodeJ2k(j2k),
+                               components == 4 ? Sprite() : Opaque(Sprite())));
+  }
+
+  loaders_test::JpegPicture jpeg;
+  jpeg.width = kW;
+  jpeg.height = kH;
+  jpeg.samples = Samples(Sprite(), {2, 1, 0});
+  std::vector<std::uint8_t> file = loaders_test::EncodeJpeg(jpeg);
+  std::vector<std::uint8_t> expected;
+  const std::vector<std::uint8_t> bgr = loaders_test::DecodeJpegWithLibjpeg(file);
+  for (std::size_t i = 0; i + 2 < bgr.size(); i += 3) expected.insert(expected.end(), {bgr[i], bgr[i + 1], bgr[i + 2], 255});
+  fixtures.push_back(Fixture("photo.jpg", std::move(file), std::move(expected)));
   return fixtures;
 }
 

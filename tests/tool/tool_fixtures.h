@@ -26,6 +26,10 @@ std::vector<InputFixture> PicturesWithAlpha(const std::string& folder);
 // alpha is dropped on loading).
 std::vector<InputFixture> OpaquePictures();
 
+// JPEG 2000 codestreams of four components (alpha kept exactly) and three
+// (opaque), and a JPEG file (opaque; its pixels are those libjpeg decodes).
+std::vector<InputFixture> JpegAndJpeg2000();
+
 // A PNG file with alpha of a sprite of the given size (seeded).
 InputFixture SpritePng(const std::string& fileName, int width, int height, std::uint32_t seed);
 

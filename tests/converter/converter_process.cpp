@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,27 +22,6 @@ namespace converter_test {
 
 namespace {
 
-// argv for execv, built before the fork (the child only calls what is safe there).
-struct Arguments {
-  explicit Arguments(const std::vector<std::string>& parameters) {
-    words.push_back(QPX_CONVERTER_PATH);
-    words.insert(words.end(), parameters.begin(), parameters.end());
-    for (std::string& word : words) pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-  }
-  std::vector<std::string> words;
-  std::vector<char*> pointers;
-};
-
-[[noreturn]] void ExecConverter(const std::string& folder, Arguments& arguments, bool ignoreHangUp = false) {
-  if (::chdir(folder.c_str()) != 0) ::_exit(127);
-  // The test's own dispositions must not leak into the run.
-  for (int s : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) ::signal(s, SIG_DFL);
-  if (ignoreHangUp) ::signal(SIGHUP, SIG_IGN);
-  ::execv(arguments.pointers[0], arguments.pointers.data());
-  ::_exit(127);
-}
-
 void Decode(int status, ProcessResult& result) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
@@ -54,75 +32,11 @@ std::string ReadText(const std::string& path) {
   return {bytes.begin(), bytes.end()};
 }
 
-// Standard input for a run: these bytes in a file, or in a pipe whose writing
-// end is closed. The test keeps its own descriptor, which shares the reading
-// position with the child's, so that it can read what the run left, as the
-// next command of a script would.
-int InputHolding(const std::string& bytes, bool throughPipe, const std::string& path) {
-  if (!throughPipe) {
-    qpx_test::WriteBytes(path, {bytes.begin(), bytes.end()});
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
-  // Within a pipe's capacity, so that no reader is needed yet.
-  const bool written = bytes.size() <= 60000 && ::write(ends[1], bytes.data(), bytes.size()) ==
-                                                    static_cast<ssize_t>(bytes.size());
-  ::close(ends[1]);
-  if (written) return ends[0];
-  ::close(ends[0]);
-  return -1;
-}
-
-std::string ReadToEnd(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-    if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return text;
-}
-
 }  // namespace
 
 ProcessResult RunConverter(const std::string& folder, const std::vector<std::string>& parameters,
                            const RunOptions& options) {
-  qpx_test::TempDir side;  // the streams live apart from the folder the run writes in
-  const std::string inPath = side.File("stdin"), outPath = side.File("stdout"), errPath = side.File("stderr");
-  const int input = InputHolding(options.input, options.inputThroughPipe, inPath);
-  Arguments arguments(parameters);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = input;
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (options.closedInput) ::close(0);
-    if (options.fileSizeLimit != 0) {
-      // A write beyond the limit then fails as on a full disk instead of raising SIGXFSZ.
-      ::signal(SIGXFSZ, SIG_IGN);
-      const struct rlimit limit {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ExecConverter(folder, arguments);
-  }
-  ProcessResult result;
-  if (pid > 0) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Decode(status, result);
-    result.output = ReadText(outPath);
-    result.errors = ReadText(errPath);
-    if (input >= 0) result.unreadInput = ReadToEnd(input);
-  }
-  if (input >= 0) ::close(input);
-  return result;
+  return qpx_test::RunProgram(QPX_CONVERTER_PATH, folder, parameters, options);
 }
 
 InteractiveConverter::InteractiveConverter(const std::string& folder, const std::vector<std::string>& parameters,
@@ -134,7 +48,7 @@ InteractiveConverter::InteractiveConverter(const std::string& folder, const std:
     ::close(toChild[1]);
     return;
   }
-  Arguments arguments(parameters);
+  qpx_test::ProgramArguments arguments(QPX_CONVERTER_PATH, parameters);
   ::signal(SIGPIPE, SIG_IGN);  // a converter that has ended must not end the test with it
   pid_ = ::fork();
   if (pid_ == 0) {
@@ -142,7 +56,7 @@ InteractiveConverter::InteractiveConverter(const std::string& folder, const std:
     ::dup2(fromChild[1], 1);
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) ::dup2(null, 2);
-    ExecConverter(folder, arguments, ignoreHangUp);
+    qpx_test::ExecProgramIn(folder, arguments, ignoreHangUp);
   }
   ::close(toChild[0]);
   ::close(fromChild[1]);

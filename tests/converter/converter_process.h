@@ -9,22 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/program_process.h"
+
 namespace converter_test {
 
-struct ProcessResult {
-  std::string output;  // standard output, byte for byte
-  std::string errors;  // standard error
-  int exitCode = -1;   // -1 when the process did not end by exiting
-  int signal = 0;      // the signal that ended it, if one did
-  std::string unreadInput;  // what its standard input still held when it ended
-};
-
-struct RunOptions {
-  std::string input;                // standard input: these bytes, then its end
-  bool inputThroughPipe = false;    // the input comes through a pipe instead of a file
-  bool closedInput = false;         // no standard input at all
-  std::uint64_t fileSizeLimit = 0;  // the largest file the process may write (RLIMIT_FSIZE); 0: none
-};
+using qpx_test::ProcessResult;
+using qpx_test::RunOptions;
 
 // Runs the converter with `parameters` in `folder` until it ends.
 ProcessResult RunConverter(const std::string& folder, const std::vector<std::string>& parameters,

@@ -60,6 +60,37 @@ struct Terminal {
   }
 };
 
+// Standard input for a run: these bytes in a file, or in a pipe whose writing
+// end is closed. The test keeps its own descriptor, which shares the reading
+// position with the child's, so that it can read what the run left, as the
+// next command of a script would.
+int InputHolding(const std::string& bytes, bool throughPipe, const std::string& path) {
+  if (!throughPipe) {
+    WriteBytes(path, {bytes.begin(), bytes.end()});
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  // Within a pipe's capacity, so that no reader is needed yet.
+  const bool written =
+      bytes.size() <= 60000 && ::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(ends[1]);
+  if (written) return ends[0];
+  ::close(ends[0]);
+  return -1;
+}
+
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 }  // namespace
 
 ProgramArguments::ProgramArguments(const std::string& program, const std::vector<std::string>& parameters) {
@@ -83,14 +114,14 @@ ProcessResult RunProgram(const std::string& program, const std::string& folder,
   ProcessResult result;
   TempDir side;  // the streams live apart from the folder the run writes in
   const std::string inPath = side.File("stdin"), outPath = side.File("stdout"), errPath = side.File("stderr");
-  WriteBytes(inPath, {options.input.begin(), options.input.end()});
   ProgramArguments arguments(program, parameters);
   Terminal terminal;
   if (options.errorsOnTerminal && !terminal.Open()) return result;
+  const int input = InputHolding(options.input, options.inputThroughPipe, inPath);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open(inPath.c_str(), O_RDONLY);
+    const int in = input;
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = options.errorsOnTerminal ? terminal.slave : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) ::_exit(127);
@@ -106,7 +137,10 @@ ProcessResult RunProgram(const std::string& program, const std::string& folder,
     }
     ExecProgramIn(folder, arguments);
   }
-  if (pid < 0) return result;
+  if (pid < 0) {
+    if (input >= 0) ::close(input);
+    return result;
+  }
   if (options.errorsOnTerminal) {
     ::close(terminal.slave);
     terminal.slave = -1;
@@ -118,6 +152,10 @@ ProcessResult RunProgram(const std::string& program, const std::string& folder,
   Decode(status, result);
   result.output = ReadText(outPath);
   if (!options.errorsOnTerminal) result.errors = ReadText(errPath);
+  if (input >= 0) {
+    result.unreadInput = ReadToEnd(input);
+    ::close(input);
+  }
   return result;
 }
 

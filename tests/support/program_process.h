@@ -13,10 +13,12 @@ struct ProcessResult {
   std::string errors;  // standard error
   int exitCode = -1;   // -1 when the process did not end by exiting
   int signal = 0;      // the signal that ended it, if one did
+  std::string unreadInput;  // what its standard input still held when it ended
 };
 
 struct RunOptions {
   std::string input;                // standard input: these bytes, then its end
+  bool inputThroughPipe = false;    // the input comes through a pipe instead of a file
   bool closedInput = false;         // no standard input at all
   std::uint64_t fileSizeLimit = 0;  // the largest file the process may write (RLIMIT_FSIZE); 0: none
   bool errorsOnTerminal = false;    // standard error is a terminal (a pseudo-terminal the test reads)

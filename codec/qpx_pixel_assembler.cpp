@@ -24,7 +24,7 @@ PixelAssembler::PixelAssembler(std::uint8_t* buffer, std::size_t size, std::size
                                                   : 0) {}
 
 bool PixelAssembler::Prepare() {
-  if (sideLength_ == 0) return true;
+  if (sideLength_ == 0 || side_) return true;
   side_ = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(sideLength_));
   return static_cast<bool>(side_);
 }

@@ -18,13 +18,17 @@ namespace qpx_internal {
 
 class PixelAssembler {
  public:
-  // `buffer` is the result: width * height * 4 bytes of picture, then any
-  // further bytes the data carries; Finish defines every byte of it, so it
-  // needs no zero fill. `flags` is the header's.
+  // `buffer` is the result, `size` bytes: the width * height * 4 bytes of
+  // the picture. Data beyond them is dropped. Finish defines every byte of
+  // the buffer, so it needs no zero fill. `flags` is the header's.
   PixelAssembler(std::uint8_t* buffer, std::size_t size, std::size_t width, std::size_t height, std::uint8_t flags);
 
-  // Gets the side buffer the channel order needs; false (code 1) when it cannot be had.
+  // Gets the side buffer the channel order needs (once; later calls keep
+  // it); false (code 1) when it cannot be had.
   bool Prepare();
+
+  // Bytes of the picture: width * height * 4.
+  std::size_t PictureSize() const { return 4 * pixels_; }
 
   // Where the next bytes of the data can be written directly, and how many
   // (`room`); nullptr when they must come through Take.

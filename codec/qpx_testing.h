@@ -11,6 +11,8 @@ void FailAllocationAfter(int successfulAllocations);
 void DisarmAllocationFailure();
 // Allocations and resizes made by this thread so far.
 std::int64_t AllocationCount();
+// Bytes asked for by this thread's allocations and resizes so far.
+std::int64_t AllocatedBytes();
 // Blocks of this thread's allocator that are still alive.
 std::int64_t LiveBlockCount();
 }  // namespace qpx_testing
@@ -21,4 +23,13 @@ std::int64_t LiveBlockCount();
 // compressions in the encoder and the search; -1 disarms.
 namespace qpx_testing {
 void FailCompressionsAfter(int successfulCompressions);
+}  // namespace qpx_testing
+
+// Test seam of the decoder: which inflater the calling thread's DecodeQpx uses
+// for the compressed form. Automatic decides by libdeflate's presence and the
+// picture's size; WholeBuffer takes the libdeflate path (when built) at any
+// size, still falling back to the streaming path as the decoder does.
+namespace qpx_testing {
+enum class InflatePath { Automatic, Streaming, WholeBuffer };
+void ForceInflatePath(InflatePath path);
 }  // namespace qpx_testing

@@ -12,6 +12,7 @@
 #include "tests/codec/reference_transforms.h"
 #include "tests/support/test_images.h"
 #include "codec/qpx_error.h"
+#include "codec/qpx_testing.h"
 
 using qpx_test::Bytes;
 
@@ -137,12 +138,20 @@ TEST(DecodeQpx, FlagsAndLayoutVariantsThatAreAccepted) {
   }
 }
 
-TEST(DecodeQpx, CompressedFormBufferIsRawSizeLong) {
+// A rawSize beyond the picture promises data that is no pixel: the stream may
+// hold it (and is checked up to rawSize), but the result is the picture alone.
+TEST(DecodeQpx, CompressedFormBufferHoldsThePictureOnly) {
   const Bytes image(4 * 6, 7);
-  const Decoded d = Decode(qpx_test::CompressedFile(0x01, 3, 2, 40, qpx_test::ZlibStream(image)));
-  ASSERT_TRUE(d.ok);
-  EXPECT_EQ(d.pixels.size(), 40u);
-  EXPECT_TRUE(std::equal(image.begin(), image.end(), d.pixels.begin()));
+  Bytes longer = image;
+  longer.insert(longer.end(), 16, 9);
+  for (const Bytes& data : {image, longer}) {
+    const Decoded d = Decode(qpx_test::CompressedFile(0x01, 3, 2, 40, qpx_test::ZlibStream(data)));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.pixels, image);
+  }
+  const Decoded tooLong = Decode(qpx_test::CompressedFile(0x01, 3, 2, 39, qpx_test::ZlibStream(longer)));
+  EXPECT_FALSE(tooLong.ok);
+  EXPECT_EQ(tooLong.error, QpxError::DecompressionFailed);
 }
 
 TEST(DecodeQpx, SuccessKeepsTheLastErrorCode) {
@@ -196,7 +205,8 @@ TEST(LoadQpxFile, ShortReadIsCode4) {
 }
 
 // The decoder against a plain one written from the format's description:
-// inflate everything into rawSize zero bytes, undo the order, undo the filter.
+// inflate everything into rawSize zero bytes, undo the order, undo the filter,
+// keep the picture.
 // The cases include streams shorter and longer than the picture and both order bits.
 TEST(DecodeQpx, MatchesAStraightforwardDecoder) {
   int cases = 0;
@@ -214,8 +224,7 @@ TEST(DecodeQpx, MatchesAStraightforwardDecoder) {
         const int order = (flags & 4) ? 1 : (flags & 8) ? 2 : 0;
         if (order) expected = qpx_reference::Unreorder(expected, n, order);
         Bytes picture(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n * 4));
-        picture = qpx_reference::Unfilter(picture, width, height, (flags >> 4) & 3);
-        std::copy(picture.begin(), picture.end(), expected.begin());
+        expected = qpx_reference::Unfilter(picture, width, height, (flags >> 4) & 3);
 
         const Decoded d = Decode(file);
         ASSERT_TRUE(d.ok) << width << "x" << height << " flags " << int(flags) << " fraction " << fraction;
@@ -225,4 +234,29 @@ TEST(DecodeQpx, MatchesAStraightforwardDecoder) {
     }
   }
   EXPECT_EQ(cases, 4 * 16 * 3);
+}
+
+// A header's rawSize is no reason to set memory aside: a one-pixel file that
+// claims 2 GiB of data costs the picture, whatever the inflater and order.
+TEST(DecodeQpx, RawSizeBeyondThePictureCostsNoMemory) {
+  const Bytes pixel = {1, 2, 3, 4};
+  for (const auto path : {qpx_testing::InflatePath::Streaming, qpx_testing::InflatePath::WholeBuffer}) {
+    qpx_testing::ForceInflatePath(path);
+    for (const int flags : {0x01, 0x05, 0x09, 0x31}) {
+      const Bytes file = qpx_test::CompressedFile(static_cast<std::uint8_t>(flags), 1, 1, 0x7fffffff, qpx_test::ZlibStream(pixel));
+      ASSERT_EQ(file.size(), 34u);
+      const std::int64_t before = qpx_testing::AllocatedBytes();
+      const Decoded d = Decode(file);
+      const std::int64_t used = qpx_testing::AllocatedBytes() - before;
+      ASSERT_TRUE(d.ok) << flags;
+      EXPECT_EQ(d.pixels.size(), 4u);
+      EXPECT_LT(used, 256 * 1024) << "flags " << flags;
+    }
+    // A picture without pixels gets a block of one byte.
+    const Decoded empty = Decode(qpx_test::CompressedFile(0x01, 0, 7, 0x7fffffff, qpx_test::ZlibStream(pixel)));
+    ASSERT_TRUE(empty.ok);
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_EQ(empty.pixels.size(), 1u);
+  }
+  qpx_testing::ForceInflatePath(qpx_testing::InflatePath::Automatic);
 }

@@ -41,7 +41,17 @@ class InputFile {
 
 }  // namespace
 
+// A rawSize of any value is run, under the fuzzer's malloc limit
+// (tools/fuzz.sh); only files whose picture alone passes 64 MiB are
+// skipped, since such a picture has a right to that memory.
+constexpr std::uint64_t kLargestPicture = 64ull * 1024 * 1024;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size >= 14) {
+    const std::uint64_t width = data[10] | (data[11] << 8);
+    const std::uint64_t height = data[12] | (data[13] << 8);
+    if (width * height * 4 > kLargestPicture) return 0;
+  }
   static InputFile input;
   void* handle = gfpLoadPictureInit(input.Write(data, size).c_str());
   if (handle == nullptr) return 0;

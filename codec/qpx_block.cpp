@@ -12,7 +12,7 @@
 namespace {
 
 thread_local std::int64_t allocationCount = 0;
-thread_local std::int64_t allocatedBytes = 0;  // asked for by this thread's allocations and resizes
+std::atomic<std::int64_t> allocatedBytes{0};  // asked for by every allocation and resize
 thread_local std::int64_t failAtAllocation = -1;  // the count at which an allocation fails
 std::atomic<std::int64_t> liveBlocks{0};
 
@@ -38,7 +38,7 @@ QpxBlock QpxBlock::Obtain(std::int64_t size, bool zeroed) {
     return block;
   }
   const auto bytesWanted = static_cast<std::size_t>(size);
-  allocatedBytes += size;
+  allocatedBytes.fetch_add(size, std::memory_order_relaxed);
   auto* bytes = static_cast<std::uint8_t*>(zeroed ? std::calloc(bytesWanted, 1) : std::malloc(bytesWanted));
   if (bytes == nullptr) {
     SetQpxLastError(QpxError::NoMemory);
@@ -57,7 +57,7 @@ bool QpxBlock::Resize(std::int64_t size) {
   }
   const auto newSize = static_cast<std::size_t>(size);
   if (newSize == size_) return true;
-  allocatedBytes += size;
+  allocatedBytes.fetch_add(size, std::memory_order_relaxed);
   auto* bytes = static_cast<std::uint8_t*>(std::realloc(bytes_.get(), newSize));
   if (bytes == nullptr) {
     SetQpxLastError(QpxError::NoMemory);
@@ -82,6 +82,6 @@ void FailAllocationAfter(int successfulAllocations) {
 }
 void DisarmAllocationFailure() { failAtAllocation = -1; }
 std::int64_t AllocationCount() { return allocationCount; }
-std::int64_t AllocatedBytes() { return allocatedBytes; }
+std::int64_t AllocatedBytes() { return allocatedBytes.load(std::memory_order_relaxed); }
 std::int64_t LiveBlockCount() { return liveBlocks.load(std::memory_order_relaxed); }
 }  // namespace qpx_testing

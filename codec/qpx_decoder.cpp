@@ -13,6 +13,7 @@
 // with a channel order is too large for a second buffer of its size, and
 // whenever libdeflate refuses a stream, so that zlib's answer is the answer.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "qpx/codec.h"
@@ -35,7 +36,8 @@ constexpr std::size_t kPieceSize = 128 * 1024;
 // whole second copy.
 constexpr std::size_t kSecondBufferLimit = 64 * 1024 * 1024;
 
-thread_local qpx_testing::InflatePath forcedPath = qpx_testing::InflatePath::Automatic;
+// One value for the process: the seam is for tests, which set it around a decode.
+std::atomic<qpx_testing::InflatePath> forcedPath{qpx_testing::InflatePath::Automatic};
 
 QpxBlock Fail(QpxError code) {
   SetQpxLastError(code);
@@ -43,7 +45,7 @@ QpxBlock Fail(QpxError code) {
 }
 
 bool UseWholeBuffer(std::size_t pixelBytes, std::uint8_t flags) {
-  switch (forcedPath) {
+  switch (forcedPath.load(std::memory_order_relaxed)) {
     case qpx_testing::InflatePath::Streaming: return false;
     case qpx_testing::InflatePath::WholeBuffer: return true;
     case qpx_testing::InflatePath::Automatic: break;
@@ -56,7 +58,7 @@ bool UseWholeBuffer(std::size_t pixelBytes, std::uint8_t flags) {
 }  // namespace
 
 namespace qpx_testing {
-void ForceInflatePath(InflatePath path) { forcedPath = path; }
+void ForceInflatePath(InflatePath path) { forcedPath.store(path, std::memory_order_relaxed); }
 }  // namespace qpx_testing
 
 QpxBlock DecodeQpx(const std::uint8_t* file, std::size_t length, int& width, int& height) {

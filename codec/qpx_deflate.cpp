@@ -62,4 +62,34 @@ Level9Deflater::Result Level9Deflater::Compress(const std::uint8_t* in, std::siz
   return Result::Failed;
 }
 
+constexpr std::size_t kMeterChunk = 64 * 1024;
+
+DeflateMeter::DeflateMeter(int level) {
+  out_ = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(kMeterChunk));
+  ready_ = out_ && deflateInit2(&stream_, level, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+DeflateMeter::~DeflateMeter() {
+  if (ready_) deflateEnd(&stream_);
+}
+
+DeflateMeter::Result DeflateMeter::Measure(const std::uint8_t* in, std::size_t len, std::size_t& length) {
+  constexpr std::size_t kMaxChunk = std::numeric_limits<uInt>::max();
+  if (!out_) return Result::NoMemory;
+  if (!ready_ || len > kMaxChunk || deflateReset(&stream_) != Z_OK) return Result::Failed;
+  stream_.next_in = const_cast<Bytef*>(in);
+  stream_.avail_in = static_cast<uInt>(len);
+  std::size_t total = 0;
+  for (;;) {
+    stream_.next_out = out_.data();
+    stream_.avail_out = static_cast<uInt>(kMeterChunk);
+    const int status = deflate(&stream_, Z_FINISH);
+    total += kMeterChunk - stream_.avail_out;
+    if (status == Z_STREAM_END) break;
+    if (status != Z_OK && status != Z_BUF_ERROR) return Result::Failed;
+  }
+  length = total;
+  return Result::Measured;
+}
+
 }  // namespace qpx_internal

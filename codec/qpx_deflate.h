@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qpx/block.h"
+
 namespace qpx_internal {
 
 // Counts a compression of the encoder or the search; false when the test seam
@@ -36,6 +38,32 @@ class Level9Deflater {
  private:
   z_stream stream_{};
   bool ready_ = false;
+};
+
+// zlib's deflate at a given level (zlib format, default window, memory level
+// and strategy), kept open across calls, that measures how long a stream
+// would be: its output passes through a small buffer and is dropped. For the
+// same input and level it always gives the same length.
+class DeflateMeter {
+ public:
+  explicit DeflateMeter(int level);
+  ~DeflateMeter();
+  DeflateMeter(const DeflateMeter&) = delete;
+  DeflateMeter& operator=(const DeflateMeter&) = delete;
+
+  enum class Result {
+    Measured,
+    NoMemory,  // the codec's allocator could not give the output buffer (code 1)
+    Failed,    // zlib could not run (lack of memory)
+  };
+
+  // The length of the stream of `len` bytes.
+  Result Measure(const std::uint8_t* in, std::size_t len, std::size_t& length);
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+  QpxBlock out_;
 };
 
 }  // namespace qpx_internal

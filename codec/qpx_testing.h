@@ -11,7 +11,7 @@ void FailAllocationAfter(int successfulAllocations);
 void DisarmAllocationFailure();
 // Allocations and resizes made by this thread so far.
 std::int64_t AllocationCount();
-// Bytes asked for by this thread's allocations and resizes so far.
+// Bytes asked for by the allocations and resizes of all threads so far.
 std::int64_t AllocatedBytes();
 // Blocks of this thread's allocator that are still alive.
 std::int64_t LiveBlockCount();
@@ -25,7 +25,7 @@ namespace qpx_testing {
 void FailCompressionsAfter(int successfulCompressions);
 }  // namespace qpx_testing
 
-// Test seam of the decoder: which inflater the calling thread's DecodeQpx uses
+// Test seam of the decoder: which inflater DecodeQpx uses (for the process)
 // for the compressed form. Automatic decides by libdeflate's presence and the
 // picture's size; WholeBuffer takes the libdeflate path (when built) at any
 // size, still falling back to the streaming path as the decoder does.

@@ -43,3 +43,40 @@ QpxBlock EncodeQpx(const std::uint8_t* pixels, int width, int height, QpxFilter 
 // width * height * 4 bytes and returns the smallest file; on equal lengths the
 // earlier trial wins. Codes: 1 (also for sides EncodeQpx refuses).
 QpxBlock EncodeQpxBest(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report = {});
+
+// --- Ranked search and maximum mode ---------------------------------------
+
+// Choices of the ranked search and the maximum mode.
+struct QpxSearchOptions {
+  // Candidates whose level-1 stream is at most this share longer than the
+  // smallest one go on to level 9 (0.02: within 2 %). 0 keeps only the
+  // smallest (and those of equal length).
+  double margin = 0.02;
+  // Threads for the trials; 1 runs everything on the caller's thread. Every
+  // count gives the same bytes.
+  int threads = 1;
+  // Maximum mode only: also try zopfli, when the codec is built with it
+  // (far slower than everything else; a few per cent smaller at best).
+  bool zopfli = false;
+};
+
+// The ranked search. Stage 1 compresses every one of the 12 candidates
+// (filters None, Sub, Up, Average, each with the orders None, AlphaSort,
+// ChannelsSort, in that order) at zlib level 1; stage 2 compresses the
+// smallest and every candidate within the margin at level 9 and keeps the
+// smallest file, the earlier candidate on equal lengths. The same input and
+// options give the same bytes on every machine, run and thread count; the
+// file is an ordinary QPX file. When zlib cannot run: the stored form of the
+// untouched pixels. Codes: 1 (also for sides EncodeQpx refuses).
+QpxBlock EncodeQpxRanked(const std::uint8_t* pixels, int width, int height, const QpxSearchOptions& options = {});
+
+// The maximum mode: the ranked search, then the winner's transformed bytes
+// compressed again with libdeflate at level 12 and, with options.zopfli,
+// with zopfli; the smallest zlib stream is kept (the earlier of ranked,
+// libdeflate, zopfli on equal lengths). A compressor the codec is built
+// without is skipped. Codes: 1.
+QpxBlock EncodeQpxMax(const std::uint8_t* pixels, int width, int height, const QpxSearchOptions& options = {});
+
+// Whether this build of the codec has libdeflate and zopfli.
+bool QpxHasLibdeflate();
+bool QpxHasZopfli();

@@ -60,3 +60,24 @@ TEST(Level9Deflater, MatchesOneShotCompressionOnManyPictures) {
   }
   EXPECT_EQ(cases, 6 * 4 * 8);
 }
+
+// The ranked search's level-1 meter: one reused stream gives the length of
+// zlib's one-shot stream at its level, also for data longer than its buffer.
+TEST(DeflateMeter, MeasuresTheOneShotStreamsLength) {
+  for (const int level : {1, 6, 9}) {
+    qpx_internal::DeflateMeter meter(level);
+    for (auto [width, height] : std::vector<std::pair<int, int>>{{1, 1}, {61, 33}, {300, 200}, {512, 300}}) {
+      for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+        Bytes pixels = qpx_test::MakeSprite(width, height, seed);
+        if (seed == 2) pixels = qpx_test::MakeNoise(pixels.size(), seed);
+        for (int filter = 0; filter < 4; ++filter) {
+          const Bytes data = Transformed(pixels, width, height, filter, 2);
+          std::size_t length = 0;
+          ASSERT_EQ(meter.Measure(data.data(), data.size(), length), qpx_internal::DeflateMeter::Result::Measured);
+          EXPECT_EQ(length, qpx_test::ZlibStream(data, level).size())
+              << "level " << level << " " << width << "x" << height << " seed " << seed << " filter " << filter;
+        }
+      }
+    }
+  }
+}

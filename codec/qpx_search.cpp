@@ -6,6 +6,10 @@
 // complete and byte for byte the one-shot stream, so the result is the same
 // file either way. With a report every trial runs to its end.
 #include <algorithm>
+#include <array>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <cstring>
 
 #include "qpx/codec.h"
@@ -13,6 +17,7 @@
 #include "codec/qpx_error.h"
 #include "codec/qpx_deflate.h"
 #include "codec/qpx_internal.h"
+#include "codec/qpx_parallel.h"
 
 using namespace qpx_internal;
 
@@ -76,15 +81,98 @@ struct FilterTrial {
   QpxFilter filter;
 };
 
+QpxBlock SequentialSearch(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report);
+
 constexpr FilterTrial kFilterTrials[] = {
     {QpxTrial::SubFiltered, QpxFilter::Sub},
     {QpxTrial::UpFiltered, QpxFilter::Up},
     {QpxTrial::AverageFiltered, QpxFilter::Average},
 };
 
+// The same trials on several threads: Plain and AlphaSorted together, then
+// the three filter trials together. A trial stops early once it cannot beat
+// the best file known when it starts (an earlier trial wins a tie, so one
+// that comes before the best gets a byte more room); the winner is the same.
+QpxBlock ParallelSearch(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report,
+                        int threads) {
+  const bool fullLengths = static_cast<bool>(report);
+  std::deque<Search> searches;  // one deflate stream per worker
+  for (int i = 0; i < std::min(threads, 3); ++i) searches.emplace_back(pixels, width, height);
+
+  std::mutex lock;
+  QpxBlock best;
+  int bestTrial = 0;
+  std::array<std::size_t, 5> lengths{};  // 0: lost (no shorter than the best when it stopped)
+  bool failed = false;
+
+  auto runTrials = [&](std::size_t first, std::size_t count, QpxChannelOrder filterOrder) {
+    RunTasks(count, threads, [&](std::size_t index, int worker) {
+      const auto trial = static_cast<int>(first + index);
+      const QpxFilter filter = trial < 2 ? QpxFilter::None : kFilterTrials[trial - 2].filter;
+      const QpxChannelOrder order = trial == 0 ? QpxChannelOrder::None
+                                    : trial == 1 ? QpxChannelOrder::AlphaSort
+                                                 : filterOrder;
+      std::size_t limit = 0;
+      {
+        std::lock_guard guard(lock);
+        if (!fullLengths && best) limit = best.size() + (bestTrial > trial ? 1 : 0);
+      }
+      bool lost = false;
+      QpxBlock file = searches[static_cast<std::size_t>(worker)].Run(filter, order, limit, lost);
+      std::lock_guard guard(lock);
+      if (lost) return;
+      if (!file) {
+        failed = true;
+        return;
+      }
+      lengths[static_cast<std::size_t>(trial)] = file.size();
+      if (!best || file.size() < best.size() || (file.size() == best.size() && trial < bestTrial)) {
+        best = std::move(file);
+        bestTrial = trial;
+      }
+    });
+  };
+  auto fail = [] {
+    SetQpxLastError(QpxError::NoMemory);  // the trial's code was set on its own thread
+    return QpxBlock();
+  };
+
+  runTrials(0, 2, QpxChannelOrder::None);
+  if (failed) return fail();
+  if (report) {
+    report(QpxTrial::Plain, lengths[0]);
+    report(QpxTrial::AlphaSorted, lengths[1]);
+  }
+  const bool sortedIsSmaller = lengths[1] != 0 && lengths[1] < lengths[0];
+  runTrials(2, 3, sortedIsSmaller ? QpxChannelOrder::AlphaSort : QpxChannelOrder::None);
+  if (failed) return fail();
+  if (report) {
+    for (std::size_t i = 0; i < 3; ++i) report(kFilterTrials[i].trial, lengths[2 + i]);
+  }
+  return best;
+}
+
 }  // namespace
 
-QpxBlock EncodeQpxBest(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report) {
+QpxBlock EncodeQpxBest(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report,
+                       int threads) {
+  if (threads > 1 && pixels != nullptr && width >= 1 && height >= 1 && width <= kQpxMaxSide &&
+      height <= kQpxMaxSide &&
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 <=
+          static_cast<std::uint64_t>(kQpxMaxPixelBytes)) {
+    try {
+      return ParallelSearch(pixels, width, height, report, threads);
+    } catch (const std::bad_alloc&) {
+      SetQpxLastError(QpxError::NoMemory);
+      return {};
+    }
+  }
+  return SequentialSearch(pixels, width, height, report);
+}
+
+namespace {
+
+QpxBlock SequentialSearch(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report) {
   // The same limits as EncodeQpx: 16-bit sides, a signed 32-bit rawSize.
   if (pixels == nullptr || width < 1 || height < 1 || width > kQpxMaxSide || height > kQpxMaxSide ||
       static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 >
@@ -119,3 +207,5 @@ QpxBlock EncodeQpxBest(const std::uint8_t* pixels, int width, int height, const 
   }
   return best;
 }
+
+}  // namespace

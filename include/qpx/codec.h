@@ -42,7 +42,13 @@ QpxBlock EncodeQpx(const std::uint8_t* pixels, int width, int height, QpxFilter 
 // better of those two channel orders), each zlib level 9, on a BGRA buffer of
 // width * height * 4 bytes and returns the smallest file; on equal lengths the
 // earlier trial wins. Codes: 1 (also for sides EncodeQpx refuses).
-QpxBlock EncodeQpxBest(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report = {});
+//
+// With `threads` above 1 the trials run on that many threads (Plain and
+// AlphaSorted together, then the three filters together) and give the same
+// file; the reports then come in trial order after each group, and a failure
+// in a group leaves that group unreported.
+QpxBlock EncodeQpxBest(const std::uint8_t* pixels, int width, int height, const QpxTrialReport& report = {},
+                       int threads = 1);
 
 // --- Ranked search and maximum mode ---------------------------------------
 

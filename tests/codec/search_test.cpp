@@ -166,3 +166,28 @@ TEST(EncodeQpxBest, SameFileWithAndWithoutReport) {
     EXPECT_EQ(Bytes(quiet.data(), quiet.data() + quiet.size()), Bytes(direct.data(), direct.data() + direct.size()));
   }
 }
+
+// Several threads give the same file and, with a report, the same five
+// lengths in the same order; without a report the early stops change nothing.
+TEST(EncodeQpxBest, EveryThreadCountGivesTheSameFileAndReports) {
+  for (const Picture& picture : Pictures()) {
+    SCOPED_TRACE(picture.name);
+    const Bytes& px = picture.pixels;
+    std::vector<std::pair<int, std::size_t>> oneThread;
+    QpxBlock one = EncodeQpxBest(px.data(), picture.width, picture.height,
+                                 [&](QpxTrial t, std::size_t n) { oneThread.emplace_back(static_cast<int>(t), n); });
+    ASSERT_TRUE(one);
+    const Bytes expected(one.data(), one.data() + one.size());
+    for (const int threads : {2, 3, 4, 16}) {
+      std::vector<std::pair<int, std::size_t>> reports;
+      QpxBlock many = EncodeQpxBest(px.data(), picture.width, picture.height,
+                                    [&](QpxTrial t, std::size_t n) { reports.emplace_back(static_cast<int>(t), n); },
+                                    threads);
+      ASSERT_TRUE(many);
+      EXPECT_EQ(Bytes(many.data(), many.data() + many.size()), expected) << threads << " threads";
+      EXPECT_EQ(reports, oneThread) << threads << " threads";
+      QpxBlock quiet = EncodeQpxBest(px.data(), picture.width, picture.height, {}, threads);
+      EXPECT_EQ(Bytes(quiet.data(), quiet.data() + quiet.size()), expected) << threads << " threads, no report";
+    }
+  }
+}

@@ -11,6 +11,13 @@ EncodeMode ResolvedMode(const EncodeChoices& choices) {
 
 QpxBlock EncodePicture(const EncodeChoices& choices, const std::uint8_t* bgra, int width, int height) {
   switch (ResolvedMode(choices)) {
+    case EncodeMode::Ranked:
+      return EncodeQpxRanked(bgra, width, height);
+    case EncodeMode::Max: {
+      QpxSearchOptions options;
+      options.zopfli = choices.zopfli;
+      return EncodeQpxMax(bgra, width, height, options);
+    }
     case EncodeMode::Best:
       return EncodeQpxBest(bgra, width, height);
     case EncodeMode::Chosen: {

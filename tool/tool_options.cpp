@@ -42,6 +42,14 @@ std::string SetMode(ToolOptions& options, EncodeMode mode, std::string_view spel
 }
 
 std::string ApplyBest(ToolOptions& options, std::string_view) { return SetMode(options, EncodeMode::Best, "--best"); }
+std::string ApplyRanked(ToolOptions& options, std::string_view) {
+  return SetMode(options, EncodeMode::Ranked, "--ranked");
+}
+std::string ApplyMax(ToolOptions& options, std::string_view) { return SetMode(options, EncodeMode::Max, "--max"); }
+std::string ApplyZopfli(ToolOptions& options, std::string_view) {
+  options.encode.zopfli = true;
+  return SetMode(options, EncodeMode::Max, "--zopfli");
+}
 
 std::string ApplyFilter(ToolOptions& options, std::string_view value) {
   static constexpr std::pair<std::string_view, QpxFilter> kFilters[] = {
@@ -115,6 +123,9 @@ constexpr OptionSpec kOptions[] = {
     {"--output", 'o', true, kEncode | kDecode, ApplyOutput},
     {"--jobs", 'j', true, kAll, ApplyJobs},
     {"--best", 0, false, kEncode, ApplyBest},
+    {"--ranked", 0, false, kEncode, ApplyRanked},
+    {"--max", 0, false, kEncode, ApplyMax},
+    {"--zopfli", 0, false, kEncode, ApplyZopfli},
     {"--filter", 0, true, kEncode, ApplyFilter},
     {"--order", 0, true, kEncode, ApplyOrder},
     {"--level", 0, true, kEncode, ApplyLevel},

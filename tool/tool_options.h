@@ -1,6 +1,6 @@
 // The qpx tool's command line: a command, its options and its files.
 //
-//   qpx encode IN... [-o OUT] [--best | --filter F --order O --level N] [--jobs N]
+//   qpx encode IN... [-o OUT] [--ranked | --max [--zopfli] | --best | --filter F --order O --level N] [--jobs N]
 //   qpx decode IN.qpx... [-o OUT] [--jobs N]
 //   qpx info FILE... [--json] [--jobs N]
 //
@@ -21,6 +21,8 @@ enum class Command { None, Encode, Decode, Info };
 
 // How `encode` picks the transforms of each file.
 enum class EncodeMode {
+  Ranked,  // the ranked search over all 12 filters and orders (the default)
+  Max,     // the ranked search, then stronger compressors on its winner
   Best,    // the converter's five-trial smallest-output search
   Chosen,  // the filter, channel order and level of the command line
 };
@@ -32,6 +34,7 @@ struct EncodeChoices {
   QpxFilter filter = QpxFilter::None;
   QpxChannelOrder order = QpxChannelOrder::None;
   int level = 9;  // 0 stored, 1 ... 9 zlib
+  bool zopfli = false;  // Max: zopfli too
 };
 
 struct ToolOptions {

@@ -22,13 +22,18 @@ constexpr const char* kOverview =
     "Exit status: 0 when every file succeeded, 1 when one failed, 2 for a wrong command line.\n";
 
 constexpr const char* kEncode =
-    "Usage: qpx encode IN... [-o OUT] [--best | --filter F --order O --level N]\n"
+    "Usage: qpx encode IN... [-o OUT] [--ranked | --max [--zopfli] | --best |\n"
+    "                         --filter F --order O --level N]\n"
     "Writes each picture as a QPX file: IN with its extension replaced by .qpx, or OUT.\n"
     "Pictures without alpha (24-bit, grey, palette) become opaque.\n"
     "\n"
     "  -o, --output OUT  the file to write for one input; for several (or when OUT is a\n"
     "                    folder or ends with /), the folder to write into, made if missing\n"
-    "      --best        the smallest of five trials, as QpxConverter's /best (the default)\n"
+    "      --ranked      all 12 filters and channel orders ranked at a fast level, the\n"
+    "                    closest few at zlib's 9 (the default)\n"
+    "      --max         the ranked search, then libdeflate's level 12 on its winner\n"
+    "      --zopfli      --max with zopfli as well (much slower, a little smaller)\n"
+    "      --best        the smallest of five trials, as QpxConverter's /best\n"
     "      --filter F    none, sub, up or average (default none)\n"
     "      --order O     channel order: none, alpha or channels (default none)\n"
     "      --level N     0 stores the pixels uncompressed, 1 to 9 are zlib's levels (default 9)\n"

@@ -36,7 +36,7 @@ TEST(ToolOptions, EncodeWithoutModeUsesTheDefaultMode) {
   EXPECT_FALSE(options.output);
   EXPECT_EQ(options.jobs, 0);
   EXPECT_EQ(ResolvedMode(options.encode), kDefaultEncodeMode);
-  EXPECT_EQ(kDefaultEncodeMode, EncodeMode::Best);
+  EXPECT_EQ(kDefaultEncodeMode, EncodeMode::Ranked);
 }
 
 TEST(ToolOptions, TransformsMeanTheChosenMode) {
@@ -61,6 +61,19 @@ TEST(ToolOptions, TransformsMeanTheChosenMode) {
     EXPECT_EQ(options.encode.level, c.level) << c.line;
   }
   EXPECT_EQ(ResolvedMode(Parsed("encode --best a --best").encode), EncodeMode::Best);
+}
+
+TEST(ToolOptions, SearchModes) {
+  EXPECT_EQ(ResolvedMode(Parsed("encode a").encode), EncodeMode::Ranked);
+  EXPECT_EQ(ResolvedMode(Parsed("encode --ranked a").encode), EncodeMode::Ranked);
+  const ToolOptions max = Parsed("encode a --max");
+  EXPECT_EQ(ResolvedMode(max.encode), EncodeMode::Max);
+  EXPECT_FALSE(max.encode.zopfli);
+  for (const char* line : {"encode --zopfli a", "encode --max --zopfli a", "encode --zopfli a --max"}) {
+    const ToolOptions zopfli = Parsed(line);
+    EXPECT_EQ(ResolvedMode(zopfli.encode), EncodeMode::Max) << line;
+    EXPECT_TRUE(zopfli.encode.zopfli) << line;
+  }
 }
 
 TEST(ToolOptions, ValuesAsNextWordAfterEqualsOrGluedOn) {
@@ -101,6 +114,11 @@ TEST(ToolOptions, RefusedCommandLines) {
       {"encode", "no files given to encode"},
       {"info --json", "no files given to info"},
       {"encode --best --filter sub a", "--best cannot be combined with --filter, --order or --level"},
+      {"encode --max --level 9 a", "--max cannot be combined with --filter, --order or --level"},
+      {"encode --ranked --order alpha a", "--ranked cannot be combined with --filter, --order or --level"},
+      {"encode --ranked --max a", "--ranked and --max cannot be combined"},
+      {"encode --best --zopfli a", "--best and --zopfli cannot be combined"},
+      {"info --max a", "--max is no option of info"},
       {"encode --level 3 --best a", "--best cannot be combined with --filter, --order or --level"},
       {"encode --level 10 a", "--level takes 0 (stored) to 9, not '10'"},
       {"encode --level -1 a", "--level takes 0 (stored) to 9, not '-1'"},

@@ -118,18 +118,31 @@ TEST_F(ToolRun, PicturesWithoutAlphaComeOutOpaque) {
   }
 }
 
-TEST_F(ToolRun, BestAndTheDefaultAreTheSmallestOutputSearchByteForByte) {
+TEST_F(ToolRun, EveryModeWritesTheLibrarysBytes) {
   const InputFixture sprites[] = {SpritePng("a.png", 40, 30, 1), SpritePng("b.png", 17, 64, 2),
                                   SpritePng("c.png", 1, 1, 3)};
   for (const InputFixture& sprite : sprites) Write(sprite);
   ASSERT_EQ(Run({"encode", "--best", "a.png", "b.png", "c.png", "-o", "best"}).exitCode, 0);
   ASSERT_EQ(Run({"encode", "a.png", "b.png", "c.png", "-o", "default"}).exitCode, 0);
+  ASSERT_EQ(Run({"encode", "--ranked", "a.png", "b.png", "c.png", "-o", "ranked"}).exitCode, 0);
+  ASSERT_EQ(Run({"encode", "--max", "a.png", "b.png", "c.png", "-o", "max"}).exitCode, 0);
+  ASSERT_EQ(Run({"encode", "--zopfli", "a.png", "b.png", "c.png", "-o", "zopfli"}).exitCode, 0);
+  auto bytesOf = [](const QpxBlock& block) { return std::vector<std::uint8_t>(block.data(), block.data() + block.size()); };
   for (const InputFixture& sprite : sprites) {
-    const QpxBlock expected = EncodeQpxBest(sprite.expected.data(), sprite.width, sprite.height);
-    ASSERT_TRUE(expected);
-    const std::vector<std::uint8_t> want(expected.data(), expected.data() + expected.size());
-    EXPECT_EQ(Bytes("best/" + Stem(sprite.fileName) + ".qpx"), want) << sprite.fileName;
-    EXPECT_EQ(Bytes("default/" + Stem(sprite.fileName) + ".qpx"), want) << sprite.fileName;
+    const std::uint8_t* px = sprite.expected.data();
+    const std::string qpx = Stem(sprite.fileName) + ".qpx";
+    const std::vector<std::uint8_t> best = bytesOf(EncodeQpxBest(px, sprite.width, sprite.height));
+    const std::vector<std::uint8_t> ranked = bytesOf(EncodeQpxRanked(px, sprite.width, sprite.height));
+    QpxSearchOptions withZopfli;
+    withZopfli.zopfli = true;
+    ASSERT_FALSE(best.empty());
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_EQ(Bytes("best/" + qpx), best) << sprite.fileName;
+    EXPECT_EQ(Bytes("default/" + qpx), ranked) << sprite.fileName;  // the ranked search is the default
+    EXPECT_EQ(Bytes("ranked/" + qpx), ranked) << sprite.fileName;
+    EXPECT_EQ(Bytes("max/" + qpx), bytesOf(EncodeQpxMax(px, sprite.width, sprite.height))) << sprite.fileName;
+    EXPECT_EQ(Bytes("zopfli/" + qpx), bytesOf(EncodeQpxMax(px, sprite.width, sprite.height, withZopfli)))
+        << sprite.fileName;
   }
 #ifdef QPX_CONVERTER_PATH
   // And what QpxConverter's /best writes for the same input files.

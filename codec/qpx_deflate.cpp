@@ -76,7 +76,7 @@ DeflateMeter::~DeflateMeter() {
 DeflateMeter::Result DeflateMeter::Measure(const std::uint8_t* in, std::size_t len, std::size_t& length) {
   constexpr std::size_t kMaxChunk = std::numeric_limits<uInt>::max();
   if (!out_) return Result::NoMemory;
-  if (!ready_ || len > kMaxChunk || deflateReset(&stream_) != Z_OK) return Result::Failed;
+  if (!CompressionMayRun() || !ready_ || len > kMaxChunk || deflateReset(&stream_) != Z_OK) return Result::Failed;
   stream_.next_in = const_cast<Bytef*>(in);
   stream_.avail_in = static_cast<uInt>(len);
   std::size_t total = 0;

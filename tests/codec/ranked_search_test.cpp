@@ -255,6 +255,22 @@ TEST(EncodeQpxMax, StrongerCompressorsShrinkARealSprite) {
   EXPECT_EQ(Decoded(max), p.pixels);
 }
 
+// When zlib cannot run, at any of the search's compressions, the file is the
+// stored form of the untouched pixels, as EncodeQpx writes it then.
+TEST(EncodeQpxRanked, ZlibFailuresGiveTheStoredForm) {
+  const Bytes pixels = qpx_test::MakeSprite(23, 14, 4);
+  const Bytes stored = ToBytes(EncodeQpx(pixels.data(), 23, 14, QpxFilter::None, QpxChannelOrder::None,
+                                         QpxMethod::Stored, 0));
+  for (const int n : {0, 1, 5, 11, 12}) {  // stage 1 is 12 compressions, stage 2 follows
+    qpx_testing::FailCompressionsAfter(n);
+    const Bytes ranked = ToBytes(EncodeQpxRanked(pixels.data(), 23, 14));
+    const Bytes max = ToBytes(EncodeQpxMax(pixels.data(), 23, 14));
+    qpx_testing::FailCompressionsAfter(-1);
+    EXPECT_EQ(ranked, stored) << "failing from compression " << n;
+    EXPECT_EQ(max, stored) << "failing from compression " << n;
+  }
+}
+
 // Allocation failures at every step: code 1 and nothing left allocated.
 TEST(EncodeQpxRanked, AllocationFailuresAtEveryStep) {
   const Bytes pixels = qpx_test::MakeSprite(17, 9);

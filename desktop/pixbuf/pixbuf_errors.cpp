@@ -1,8 +1,6 @@
 #include "desktop/pixbuf/pixbuf_errors.h"
 
-#define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#undef GDK_PIXBUF_ENABLE_BACKEND
 
 namespace qpx_pixbuf {
 

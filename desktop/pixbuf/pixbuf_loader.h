@@ -4,9 +4,7 @@
 // exception out into gdk-pixbuf.
 #pragma once
 
-#define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
-#undef GDK_PIXBUF_ENABLE_BACKEND
 
 #include <cstdio>
 

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#undef GDK_PIXBUF_ENABLE_BACKEND
 
 #include "qpx/block.h"
 

@@ -6,8 +6,17 @@
 //     long as the first trial's) and one encode: its file block, and either a
 //     scratch copy for the transforms or the compression's output block plus
 //     deflate's state, whichever is larger.
-// Both bounds get an allowance for malloc's rounding. Prints a Markdown
-// table; --summary=FILE also writes it there, --quick measures the sprites only.
+// Both bounds get an allowance for malloc's rounding.
+// Then an 8192 x 8192 sprite sheet (256 MiB of pixels) through the steps of
+// the programs: a conversion (SaveQpxFile, the loaded image counted), the
+// plug-in's load (its four read exports) and LoadQpxImage, each as a share of
+// the picture's raw size: the heap counted here, and the growth of the
+// resident set of a child process that runs the step alone.
+// Prints Markdown tables; --summary=FILE also writes them there, --quick
+// measures the sprites only.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +32,8 @@
 #include "bridge/qpx_image.h"
 #include "qpx/codec.h"
 #include "codec/qpx_header.h"
+#include "platform/image_facility.h"
+#include "plugin/plugin_api.h"
 #include "tests/support/test_images.h"
 
 namespace {
@@ -106,6 +117,175 @@ bool MeasureSearch(const Picture& picture, std::vector<Row>& rows) {
   return true;
 }
 
+// --- The big sheet through the programs' steps ------------------------------
+
+constexpr int kBigSide = 8192;
+
+struct ShareRow {
+  std::string operation;
+  std::int64_t heap = -1;      // bytes
+  std::int64_t resident = -1;  // bytes
+  int target = 0;              // per cent of the raw size
+};
+
+// The image a conversion holds: the facility's own image with the picture's
+// pixels, filled row by row so that no second copy exists even for a moment.
+platform::ImagePtr ImageFromPicture(const Picture& picture) {
+  platform::ImagePtr image(platform::CreateImage(picture.width, picture.height, 32));
+  if (!image || !platform::StartDrawing(image.get())) return nullptr;
+  std::uint8_t* stored = platform::DrawingBuffer();
+  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 4;
+  const auto pitch = static_cast<std::size_t>(platform::DrawingPitch());
+  for (int y = 0; y < picture.height; ++y) {  // the facility keeps its rows bottom-up
+    std::memcpy(stored + static_cast<std::size_t>(picture.height - 1 - y) * pitch,
+                picture.bgra.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+  }
+  platform::StopDrawing();
+  return image;
+}
+
+bool LoadThroughPlugin(const std::string& path) {
+#if !defined(QPX_BENCH_PLUGIN)
+  (void)path;
+  return false;  // the plug-in is not built
+#else
+  void* handle = gfpLoadPictureInit(path.c_str());
+  if (handle == nullptr) return false;
+  int type = 0, width = 0, height = 0, resolution = 0, bits = 0, bytesPerLine = 0, colormap = 0;
+  const bool ok =
+      gfpLoadPictureGetInfo(handle, &type, &width, &height, &resolution, &bits, &bytesPerLine, &colormap, nullptr, 0) == 1;
+  if (ok) {
+    std::vector<unsigned char> line(static_cast<std::size_t>(bytesPerLine));
+    for (int y = 0; y < height; ++y) gfpLoadPictureGetLine(handle, y, line.data());
+  }
+  gfpLoadPictureExit(handle);
+  return ok;
+#endif
+}
+
+bool LoadAsImage(const std::string& path) { return platform::ImagePtr(LoadQpxImage(path)) != nullptr; }
+
+// Peak heap of `step` above what was held before `prepare` (whose own
+// allocations, such as the converter's image, count).
+template <typename Prepare, typename Step>
+std::int64_t HeapOf(Prepare prepare, Step step) {
+  const std::int64_t before = allocations::LiveBytes();
+  std::int64_t peak = -1;
+  {
+    auto held = prepare();
+    allocations::ResetPeak();
+    if (step(held)) peak = allocations::PeakBytes() - before;
+  }
+  return peak;
+}
+
+std::int64_t StatusKib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, field) == 0) return std::stoll(line.substr(length + 1));
+  }
+  return -1;
+}
+
+// The same in a child process: the high-water mark of its resident set at the
+// end, less its resident set at the start (the parent's pages it shares).
+template <typename Prepare, typename Step>
+std::int64_t ResidentOf(Prepare prepare, Step step) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  std::cout.flush();
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    close(pipeEnds[0]);
+    const std::int64_t start = StatusKib("VmRSS:");
+    std::int64_t grown = -1;
+    {
+      auto held = prepare();
+      if (step(held)) grown = (StatusKib("VmHWM:") - start) * 1024;
+    }
+    (void)!write(pipeEnds[1], &grown, sizeof grown);
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::int64_t grown = -1;
+  if (read(pipeEnds[0], &grown, sizeof grown) != static_cast<ssize_t>(sizeof grown)) grown = -1;
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return grown;
+}
+
+template <typename Prepare, typename Step>
+ShareRow Measure(const std::string& operation, int target, Prepare prepare, Step step) {
+  ShareRow row{operation, HeapOf(prepare, step), ResidentOf(prepare, step), target};
+  std::cerr << "qpx_bench_memory: " << operation << " done\n";
+  return row;
+}
+
+std::string Share(std::int64_t bytes, std::int64_t raw) {
+  if (bytes < 0) return "failed";
+  char text[48];
+  std::snprintf(text, sizeof text, "%s (%.0f %%)", Mib(bytes).c_str(), 100.0 * static_cast<double>(bytes) / static_cast<double>(raw));
+  return text;
+}
+
+bool MeasureBigSheet(const qpx_test::TempDir& folder, std::ostringstream& table) {
+  const Picture sheet{"sheet8192", kBigSide, kBigSide, MakeSpriteSheet(kBigSide, kBigSide)};
+  const auto raw = static_cast<std::int64_t>(sheet.PixelBytes());
+  const std::string zlibPath = folder.File("sheet8192-zlib.qpx");
+  const std::string storedPath = folder.File("sheet8192-stored.qpx");
+  const std::string plainPath = folder.File("sheet8192-plain.qpx");
+  const std::string scratchPath = folder.File("sheet8192-out.qpx");
+  {
+    platform::ImagePtr image = ImageFromPicture(sheet);
+    if (!image || !SaveQpxFile(image.get(), zlibPath, QpxFilter::Sub, QpxChannelOrder::AlphaSort, QpxMethod::Zlib, 9) ||
+        !SaveQpxFile(image.get(), storedPath, QpxFilter::Sub, QpxChannelOrder::AlphaSort, QpxMethod::Stored, 0) ||
+        !SaveQpxFile(image.get(), plainPath, QpxFilter::None, QpxChannelOrder::None, QpxMethod::Stored, 0)) {
+      return false;
+    }
+  }
+  auto image = [&sheet] { return ImageFromPicture(sheet); };
+  auto nothing = [] { return 0; };
+  auto convert = [&](QpxMethod method) {
+    return [&, method](const platform::ImagePtr& held) {
+      return held && SaveQpxFile(held.get(), scratchPath, QpxFilter::Sub, QpxChannelOrder::AlphaSort, method,
+                                 method == QpxMethod::Zlib ? 9 : 0);
+    };
+  };
+  auto plugin = [](const std::string& path) { return [path](int) { return LoadThroughPlugin(path); }; };
+  auto asImage = [](const std::string& path) { return [path](int) { return LoadAsImage(path); }; };
+
+  std::vector<ShareRow> rows;
+  rows.push_back(Measure("convert, zlib level 9 (sub, alpha sort)", 220, image, convert(QpxMethod::Zlib)));
+  rows.push_back(Measure("convert, stored (sub, alpha sort)", 220, image, convert(QpxMethod::Stored)));
+  rows.push_back(Measure("plug-in load, zlib (sub, alpha sort)", 130, nothing, plugin(zlibPath)));
+  rows.push_back(Measure("plug-in load, stored (plain)", 130, nothing, plugin(plainPath)));
+  rows.push_back(Measure("plug-in load, stored (sub, alpha sort)", 130, nothing, plugin(storedPath)));
+  rows.push_back(Measure("LoadQpxImage, zlib (sub, alpha sort)", 130, nothing, asImage(zlibPath)));
+  rows.push_back(Measure("LoadQpxImage, stored (plain)", 130, nothing, asImage(plainPath)));
+  rows.push_back(Measure("LoadQpxImage, stored (sub, alpha sort)", 130, nothing, asImage(storedPath)));
+
+  table << "\n### An 8192 × 8192 sprite sheet through the programs' steps\n\n"
+           "Share of the picture's raw size (" << Mib(raw) << "). Heap: counted as above, from before the step's "
+           "input was made (a conversion's loaded image counts). Resident: a child process runs the step alone; the "
+           "high-water mark of its resident set at the end less its resident set at the start. The zlib file is "
+        << Mib(static_cast<std::int64_t>(qpx_test::ReadBytes(zlibPath).size())) << ".\n\n"
+           "| Step | Heap peak | Resident growth | Target | |\n|---|---:|---:|---:|---|\n";
+  for (const ShareRow& row : rows) {
+    const bool met = row.heap >= 0 && row.resident >= 0 && row.heap * 100 <= row.target * raw &&
+                     row.resident * 100 <= row.target * raw;
+    table << "| " << row.operation << " | " << Share(row.heap, raw) << " | " << Share(row.resident, raw) << " | ≤ "
+          << row.target << " % | " << (met ? "met" : "**missed**") << " |\n";
+  }
+  for (const ShareRow& row : rows) {
+    if (row.heap < 0 || row.resident < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +329,7 @@ int main(int argc, char** argv) {
           << " | " << row.boundText << " | " << ratio << " | " << (row.peak <= row.bound ? "met" : "**missed**")
           << (row.leaked ? ", **leaked**" : "") << " |\n";
   }
+  if (!quick) failed |= !MeasureBigSheet(folder, table);
   std::cout << table.str();
   if (!summaryPath.empty()) {
     std::ofstream out(summaryPath, std::ios::trunc);

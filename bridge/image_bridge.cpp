@@ -5,6 +5,7 @@
 // each pixel (red and blue change places).
 #include <cstring>
 
+#include "bridge/drawn_pixels.h"
 #include "bridge/qpx_image.h"
 #include "qpx/codec.h"
 #include "codec/qpx_transforms.h"
@@ -58,6 +59,18 @@ void CopyRows(std::uint8_t* buffer, std::uint8_t* stored, std::size_t width, std
 // With drawing open on an image of width x height, copies in the given
 // direction; the error code on failure.
 QpxError CopyWhileDrawing(std::uint8_t* buffer, int width, int height, Direction direction) {
+  qpx_bridge::DrawnPixels drawn;
+  const QpxError error = qpx_bridge::OpenDrawnPixels(width, height, drawn);
+  if (error != QpxError::None) return error;
+  CopyRows(buffer, drawn.pixels, drawn.width, drawn.height, drawn.pitch, {drawn.rgba, drawn.bottomUp}, direction);
+  return QpxError::None;
+}
+
+}  // namespace
+
+namespace qpx_bridge {
+
+QpxError OpenDrawnPixels(int width, int height, DrawnPixels& drawn) {
   std::uint8_t* pixels = platform::DrawingBuffer();
   if (pixels == nullptr) return QpxError::NoDrawingBuffer;
   const int pitch = platform::DrawingPitch();
@@ -65,12 +78,20 @@ QpxError CopyWhileDrawing(std::uint8_t* buffer, int width, int height, Direction
   if (!LayoutOf(platform::DrawingPixelFormat(), layout) || pitch < width * 4) {
     return QpxError::UnsupportedPixelFormat;
   }
-  CopyRows(buffer, pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-           static_cast<std::size_t>(pitch), layout, direction);
+  drawn.pixels = pixels;
+  drawn.width = static_cast<std::size_t>(width);
+  drawn.height = static_cast<std::size_t>(height);
+  drawn.pitch = static_cast<std::size_t>(pitch);
+  drawn.rgba = layout.rgba;
+  drawn.bottomUp = layout.bottomUp;
   return QpxError::None;
 }
 
-}  // namespace
+DrawingScope::~DrawingScope() { platform::StopDrawing(); }
+
+}  // namespace qpx_bridge
+
+using qpx_bridge::DrawingScope;
 
 QpxBlock ImageToBgra(platform::Image* image) {
   if (image == nullptr || platform::ImageDepth(image) != 32) {

@@ -37,41 +37,54 @@ inline std::uint32_t AverageBytes(std::uint32_t a, std::uint32_t b) {
   return (a & b) + (((a ^ b) & 0xFEFEFEFEu) >> 1);
 }
 
-void SubRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, std::size_t rowBytes) {
-  std::memcpy(dst, src, rowBytes < 4 ? rowBytes : 4);
-  for (std::size_t i = 4; i < rowBytes; ++i) dst[i] = static_cast<std::uint8_t>(src[i] - src[i - 4]);
+}  // namespace
+
+void SubFilterRow(const std::uint8_t* __restrict row, std::uint8_t* __restrict dst, std::size_t width) {
+  const std::size_t rowBytes = width * 4;
+  std::memcpy(dst, row, rowBytes < 4 ? rowBytes : 4);
+  for (std::size_t i = 4; i < rowBytes; ++i) dst[i] = static_cast<std::uint8_t>(row[i] - row[i - 4]);
 }
 
-}  // namespace
+void UpFilterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restrict above,
+                 std::uint8_t* __restrict dst, std::size_t width) {
+  const std::size_t rowBytes = width * 4;
+  if (above == nullptr) {
+    std::memcpy(dst, row, rowBytes);
+    return;
+  }
+  for (std::size_t i = 0; i < rowBytes; ++i) dst[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+}
+
+void AverageFilterRow(const std::uint8_t* __restrict row, const std::uint8_t* __restrict above,
+                      std::uint8_t* __restrict dst, std::size_t width) {
+  const std::size_t rowBytes = width * 4;
+  if (above == nullptr) {
+    std::memcpy(dst, row, rowBytes);
+    return;
+  }
+  std::memcpy(dst, row, rowBytes < 4 ? rowBytes : 4);
+  for (std::size_t i = 4; i < rowBytes; ++i) {
+    const unsigned prediction = (static_cast<unsigned>(above[i]) + row[i - 4]) >> 1;
+    dst[i] = static_cast<std::uint8_t>(row[i] - prediction);
+  }
+}
 
 void SubFilter(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height) {
   const std::size_t rowBytes = width * 4;
-  for (std::size_t y = 0; y < height; ++y) SubRow(src + y * rowBytes, dst + y * rowBytes, rowBytes);
+  for (std::size_t y = 0; y < height; ++y) SubFilterRow(src + y * rowBytes, dst + y * rowBytes, width);
 }
 
-void UpFilter(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, std::size_t width,
-              std::size_t height) {
+void UpFilter(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height) {
   const std::size_t rowBytes = width * 4;
-  const std::size_t total = rowBytes * height;
-  if (total == 0) return;
-  std::memcpy(dst, src, rowBytes);
-  for (std::size_t i = rowBytes; i < total; ++i) dst[i] = static_cast<std::uint8_t>(src[i] - src[i - rowBytes]);
+  for (std::size_t y = 0; y < height; ++y) {
+    UpFilterRow(src + y * rowBytes, y == 0 ? nullptr : src + (y - 1) * rowBytes, dst + y * rowBytes, width);
+  }
 }
 
-void AverageFilter(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, std::size_t width,
-                   std::size_t height) {
+void AverageFilter(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height) {
   const std::size_t rowBytes = width * 4;
-  if (height == 0) return;
-  std::memcpy(dst, src, rowBytes);
-  for (std::size_t y = 1; y < height; ++y) {
-    const std::uint8_t* row = src + y * rowBytes;
-    const std::uint8_t* above = row - rowBytes;
-    std::uint8_t* out = dst + y * rowBytes;
-    std::memcpy(out, row, rowBytes < 4 ? rowBytes : 4);
-    for (std::size_t i = 4; i < rowBytes; ++i) {
-      const unsigned prediction = (static_cast<unsigned>(above[i]) + row[i - 4]) >> 1;
-      out[i] = static_cast<std::uint8_t>(row[i] - prediction);
-    }
+  for (std::size_t y = 0; y < height; ++y) {
+    AverageFilterRow(src + y * rowBytes, y == 0 ? nullptr : src + (y - 1) * rowBytes, dst + y * rowBytes, width);
   }
 }
 

@@ -15,6 +15,11 @@ namespace qpx_kernels {
 void SubFilter(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height);
 void UpFilter(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height);
 void AverageFilter(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height);
+// The same for one row of `width` pixels, given the unfiltered row above
+// (nullptr for the top row), for an encoder that filters rows as it needs them.
+void SubFilterRow(const std::uint8_t* row, std::uint8_t* dst, std::size_t width);
+void UpFilterRow(const std::uint8_t* row, const std::uint8_t* above, std::uint8_t* dst, std::size_t width);
+void AverageFilterRow(const std::uint8_t* row, const std::uint8_t* above, std::uint8_t* dst, std::size_t width);
 
 // Inverse filters, in place, over a whole picture.
 void UnSubFilter(std::uint8_t* data, std::size_t width, std::size_t height);

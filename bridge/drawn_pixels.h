@@ -25,6 +25,10 @@ struct DrawnPixels {
 // code why it cannot be used (14 no buffer, 15 a layout the bridge does not know).
 QpxError OpenDrawnPixels(int width, int height, DrawnPixels& drawn);
 
+// Copies a BGRA buffer of the drawn image's size into its pixel memory, as
+// BgraToImage does.
+void CopyBufferToImage(const std::uint8_t* buffer, const DrawnPixels& drawn);
+
 // Stops the drawing that a bridge operation opened when it goes out of scope.
 struct DrawingScope {
   DrawingScope() = default;

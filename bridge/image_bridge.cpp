@@ -89,6 +89,11 @@ QpxError OpenDrawnPixels(int width, int height, DrawnPixels& drawn) {
 
 DrawingScope::~DrawingScope() { platform::StopDrawing(); }
 
+void CopyBufferToImage(const std::uint8_t* buffer, const DrawnPixels& drawn) {
+  CopyRows(const_cast<std::uint8_t*>(buffer), drawn.pixels, drawn.width, drawn.height, drawn.pitch,
+           {drawn.rgba, drawn.bottomUp}, Direction::ToImage);
+}
+
 }  // namespace qpx_bridge
 
 using qpx_bridge::DrawingScope;
@@ -138,15 +143,4 @@ platform::Image* BgraToImage(QpxBlock buffer, int width, int height) {
     return nullptr;
   }
   return image.release();
-}
-
-platform::Image* LoadQpxImage(const std::string& path) {
-  QpxBlock file = LoadQpxFile(path);
-  if (!file) return nullptr;
-  int width = 0;
-  int height = 0;
-  QpxBlock pixels = DecodeQpx(file.data(), file.size(), width, height);
-  if (!pixels) return nullptr;
-  file.Release();
-  return BgraToImage(std::move(pixels), width, height);
 }

@@ -9,7 +9,7 @@
 namespace qpx_internal {
 
 PixelAssembler::PixelAssembler(std::uint8_t* buffer, std::size_t size, std::size_t width, std::size_t height,
-                               std::uint8_t flags)
+                               std::uint8_t flags, FirstPlanes firstPlanes)
     : buffer_(buffer),
       size_(size),
       width_(width),
@@ -21,16 +21,21 @@ PixelAssembler::PixelAssembler(std::uint8_t* buffer, std::size_t size, std::size
       filter_((flags & FilterMask) >> kQpxFilterShift),
       sideLength_(order_ == Order::AlphaSort      ? pixels_
                   : order_ == Order::ChannelsSort ? 3 * pixels_
-                                                  : 0) {}
+                                                  : 0),
+      inPicture_(firstPlanes == FirstPlanes::InPicture) {}
 
 bool PixelAssembler::Prepare() {
-  if (sideLength_ == 0 || side_) return true;
+  if (sideLength_ == 0 || inPicture_ || side_) return true;
   side_ = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(sideLength_));
   return static_cast<bool>(side_);
 }
 
 std::uint8_t* PixelAssembler::DirectDestination(std::size_t& room) {
   if (received_ < sideLength_) {
+    if (inPicture_) {
+      room = 0;
+      return nullptr;
+    }
     room = sideLength_ - received_;
     return side_.data() + received_;
   }
@@ -55,10 +60,18 @@ void PixelAssembler::Take(const std::uint8_t* bytes, std::size_t count) {
     std::size_t length = end - received_;
     if (received_ < sideLength_) {
       length = std::min(length, sideLength_ - received_);
-      std::memcpy(side_.data() + received_, piece, length);
+      if (inPicture_) {
+        PlaceFirstPlanes(piece, received_, length);
+      } else {
+        std::memcpy(side_.data() + received_, piece, length);
+      }
     } else if (order_ != Order::None && received_ < 4 * pixels_) {
       length = std::min(length, 4 * pixels_ - received_);
-      CompletePixels(piece, received_ - sideLength_, length);
+      if (inPicture_) {
+        CompletePixelsInPicture(piece, received_ - sideLength_, length);
+      } else {
+        CompletePixels(piece, received_ - sideLength_, length);
+      }
     } else {
       std::memcpy(buffer_ + received_, piece, length);
     }
@@ -96,7 +109,75 @@ void PixelAssembler::CompletePixels(const std::uint8_t* last, std::size_t start,
   for (; i < count; ++i) putByte(last[i]);
 }
 
+// Bytes [start, start + count) of the first planes, each to its byte of its pixel.
+void PixelAssembler::PlaceFirstPlanes(const std::uint8_t* bytes, std::size_t start, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t at = start + done;
+    const std::size_t plane = order_ == Order::AlphaSort ? 3 : at / pixels_;
+    const std::size_t first = order_ == Order::AlphaSort ? at : at % pixels_;
+    const std::size_t run = std::min(count - done, pixels_ - first);
+    std::uint8_t* out = buffer_ + first * 4 + plane;
+    for (std::size_t i = 0; i < run; ++i) out[4 * i] = bytes[done + i];
+    done += run;
+  }
+}
+
+// The last part's bytes [start, start + count) around the first planes'
+// bytes already in place: the B, G, R triples of the alpha sort, or the A
+// plane of the channels sort.
+void PixelAssembler::CompletePixelsInPicture(const std::uint8_t* last, std::size_t start, std::size_t count) {
+  if (order_ == Order::ChannelsSort) {
+    std::uint8_t* out = buffer_ + start * 4 + 3;
+    for (std::size_t i = 0; i < count; ++i) out[4 * i] = last[i];
+    return;
+  }
+  std::size_t pixel = start / 3;
+  std::size_t channel = start % 3;
+  std::size_t i = 0;
+  auto putByte = [&](std::uint8_t value) {
+    buffer_[pixel * 4 + channel] = value;
+    if (++channel == 3) {
+      channel = 0;
+      ++pixel;
+    }
+  };
+  for (; channel != 0 && i < count; ++i) putByte(last[i]);
+  // Whole triples; the last one byte by byte, so that no load passes the piece.
+  for (; i + 4 <= count; i += 3, ++pixel) {
+    std::uint32_t colour, kept;
+    std::memcpy(&colour, last + i, 4);
+    std::memcpy(&kept, buffer_ + pixel * 4, 4);
+    const std::uint32_t joined = (colour & 0x00FFFFFFu) | (kept & 0xFF000000u);  // little-endian B, G, R, A
+    std::memcpy(buffer_ + pixel * 4, &joined, 4);
+  }
+  for (; i < count; ++i) putByte(last[i]);
+}
+
+// Finish when the first planes went into the picture: every byte of a pixel
+// whose stored byte never arrived becomes 0, as with the side buffer.
+void PixelAssembler::FinishInPicture() {
+  if (order_ == Order::AlphaSort) {
+    for (std::size_t i = std::min(received_, pixels_); i < pixels_; ++i) buffer_[i * 4 + 3] = 0;
+    const std::size_t arrived = received_ > pixels_ ? received_ - pixels_ : 0;  // bytes of the triples
+    for (std::size_t t = arrived; t < 3 * pixels_; ++t) buffer_[(t / 3) * 4 + t % 3] = 0;
+  } else {
+    for (std::size_t plane = 0; plane < 4; ++plane) {
+      const std::size_t planeStart = plane * pixels_;
+      const std::size_t arrived = received_ > planeStart ? std::min(received_ - planeStart, pixels_) : 0;
+      for (std::size_t i = arrived; i < pixels_; ++i) buffer_[i * 4 + plane] = 0;
+    }
+  }
+  const std::size_t written = std::max(received_, 4 * pixels_);
+  if (written < size_) std::memset(buffer_ + written, 0, size_ - written);
+  RestoreRows(height_);
+}
+
 void PixelAssembler::Finish() {
+  if (inPicture_ && order_ != Order::None) {
+    FinishInPicture();
+    return;
+  }
   // Data that ended early leaves its missing bytes 0: the picture's pixels
   // the last part never reached take their side bytes (0 where the side
   // buffer was not reached either), and everything else not written is zeroed.

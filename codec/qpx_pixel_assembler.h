@@ -6,7 +6,9 @@
 // written straight into the result. With one, the planes that come first
 // (the alpha plane of the alpha sort; B, G and R of the channels sort) are
 // kept in a side buffer, and the last part completes whole pixels as it
-// arrives: each pixel of the result is written once, in order.
+// arrives: each pixel of the result is written once, in order. Where memory
+// counts more than speed, the first planes can instead go straight to their
+// places in the result, one byte in four, and no side buffer is needed.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +18,19 @@
 
 namespace qpx_internal {
 
+// Where the planes that a channel order puts first wait for the last part.
+enum class FirstPlanes {
+  Aside,      // in a side buffer; each pixel of the result is written once
+  InPicture,  // at their places in the result; no side buffer
+};
+
 class PixelAssembler {
  public:
   // `buffer` is the result, `size` bytes: the width * height * 4 bytes of
   // the picture. Data beyond them is dropped. Finish defines every byte of
   // the buffer, so it needs no zero fill. `flags` is the header's.
-  PixelAssembler(std::uint8_t* buffer, std::size_t size, std::size_t width, std::size_t height, std::uint8_t flags);
+  PixelAssembler(std::uint8_t* buffer, std::size_t size, std::size_t width, std::size_t height, std::uint8_t flags,
+                 FirstPlanes firstPlanes = FirstPlanes::Aside);
 
   // Gets the side buffer the channel order needs (once; later calls keep
   // it); false (code 1) when it cannot be had.
@@ -44,6 +53,9 @@ class PixelAssembler {
   enum class Order { None, AlphaSort, ChannelsSort };
 
   void CompletePixels(const std::uint8_t* last, std::size_t start, std::size_t count);
+  void PlaceFirstPlanes(const std::uint8_t* bytes, std::size_t start, std::size_t count);
+  void CompletePixelsInPicture(const std::uint8_t* last, std::size_t start, std::size_t count);
+  void FinishInPicture();
   std::size_t CompleteRows() const;
   void RestoreRows(std::size_t rows);
 
@@ -54,7 +66,8 @@ class PixelAssembler {
   std::size_t pixels_;
   Order order_;
   int filter_;
-  std::size_t sideLength_;  // bytes of the data that go to the side buffer
+  std::size_t sideLength_;  // bytes of the data before the last part
+  bool inPicture_;
   QpxBlock side_;
   std::size_t received_ = 0;
   std::size_t restored_ = 0;

@@ -6,6 +6,7 @@
 
 #include "bridge/qpx_image.h"
 #include "qpx/codec.h"
+#include "codec/qpx_stream_decoder.h"
 #include "plugin/host_text.h"
 #include "plugin/picture_handles.h"
 #include "plugin/pixel_lines.h"
@@ -44,9 +45,11 @@ int QPX_PLUGIN_API gfpLoadPictureGetInfo(void* value, int* pictureType, int* wid
   auto* handle = static_cast<LoadHandle*>(value);
   if (handle == nullptr || handle->state != LoadHandle::State::Loaded) return 0;
 
+  // The file is not needed again, whatever the result: a stored-form file's
+  // memory becomes the picture, any other is released once decoded.
   int decodedWidth = 0, decodedHeight = 0;
-  QpxBlock pixels = DecodeQpx(handle->data.data(), handle->data.size(), decodedWidth, decodedHeight);
-  handle->data.Release();  // the file is not needed again, whatever the result
+  QpxBlock pixels = qpx_internal::DecodeQpxInPlace(std::move(handle->data), decodedWidth, decodedHeight);
+  handle->data.Release();
   if (!pixels) {
     handle->state = LoadHandle::State::Empty;
     return 0;

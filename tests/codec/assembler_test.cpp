@@ -18,9 +18,9 @@ namespace {
 // Feeds `data` as the decoder does: into the direct destination when there
 // is one (if `direct`), else through Take, at most `pieceLength` bytes a time.
 Bytes Assemble(const Bytes& data, std::size_t size, int width, int height, std::uint8_t flags,
-               std::size_t pieceLength, bool direct) {
+               std::size_t pieceLength, bool direct, qpx_internal::FirstPlanes firstPlanes) {
   Bytes buffer(size, 0xCD);  // the decoder's result is not zero-filled: Finish must define every byte
-  PixelAssembler assembler(buffer.data(), buffer.size(), width, height, flags);
+  PixelAssembler assembler(buffer.data(), buffer.size(), width, height, flags, firstPlanes);
   EXPECT_TRUE(assembler.Prepare());
   std::size_t at = 0;
   while (at < data.size()) {
@@ -60,9 +60,12 @@ TEST(PixelAssembler, AnyCutsGiveTheSamePicture) {
 
         for (std::size_t pieceLength : {1, 2, 3, 5, 7, 64, 100000}) {
           for (bool direct : {false, true}) {
-            ASSERT_EQ(Assemble(data, size, width, height, flags, pieceLength, direct), expected)
-                << width << "x" << height << " flags " << int(flags) << " data " << dataLength << " pieces of "
-                << pieceLength << (direct ? " direct" : "");
+            for (auto firstPlanes : {qpx_internal::FirstPlanes::Aside, qpx_internal::FirstPlanes::InPicture}) {
+              ASSERT_EQ(Assemble(data, size, width, height, flags, pieceLength, direct, firstPlanes), expected)
+                  << width << "x" << height << " flags " << int(flags) << " data " << dataLength << " pieces of "
+                  << pieceLength << (direct ? " direct" : "")
+                  << (firstPlanes == qpx_internal::FirstPlanes::InPicture ? " in picture" : "");
+            }
           }
         }
       }

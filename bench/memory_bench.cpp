@@ -12,8 +12,13 @@
 // plug-in's load (its four read exports) and LoadQpxImage, each as a share of
 // the picture's raw size: the heap counted here, and the growth of the
 // resident set of a child process that runs the step alone.
+// With --converter=PATH the sheet is also converted by the real QpxConverter
+// from a PNG file, and the growth of that process's peak resident set (over a
+// run that converts a one-pixel PNG) is the figure.
 // Prints Markdown tables; --summary=FILE also writes them there, --quick
 // measures the sprites only.
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +40,10 @@
 #include "platform/image_facility.h"
 #include "plugin/plugin_api.h"
 #include "tests/support/test_images.h"
+
+#if defined(QPX_BENCH_PNG)
+#include <png.h>
+#endif
 
 namespace {
 
@@ -200,6 +209,7 @@ std::int64_t ResidentOf(Prepare prepare, Step step) {
   if (child < 0) return -1;
   if (child == 0) {
     close(pipeEnds[0]);
+    malloc_trim(0);  // heap the parent freed but kept would otherwise serve the step unseen
     const std::int64_t start = StatusKib("VmRSS:");
     std::int64_t grown = -1;
     {
@@ -232,7 +242,67 @@ std::string Share(std::int64_t bytes, std::int64_t raw) {
   return text;
 }
 
-bool MeasureBigSheet(const qpx_test::TempDir& folder, std::ostringstream& table) {
+// The peak resident set of a run of the converter over one list line, in
+// bytes; -1 when it could not be run.
+std::int64_t ConverterPeak(const std::string& converter, const std::string& list, const std::string& line) {
+  if (!qpx_test::WriteBytes(list, std::vector<std::uint8_t>(line.begin(), line.end()))) return -1;
+  std::cout.flush();
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    execl(converter.c_str(), converter.c_str(), list.c_str(), "/q", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+bool WritePng(const std::string& path, const Picture& picture) {
+#if defined(QPX_BENCH_PNG)
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_BGRA;
+  return png_image_write_to_file(&image, path.c_str(), 0, picture.bgra.data(), 0, nullptr) != 0;
+#else
+  (void)path;
+  (void)picture;
+  return false;
+#endif
+}
+
+// The real converter: the sheet from a PNG file, against a one-pixel PNG.
+bool MeasureConverterProcess(const std::string& converter, const qpx_test::TempDir& folder, const Picture& sheet,
+                             std::ostringstream& table) {
+  const Picture dot{"dot", 1, 1, {10, 20, 30, 128}};
+  const std::string sheetPng = folder.File("sheet8192.png");
+  const std::string dotPng = folder.File("dot.png");
+  if (!WritePng(sheetPng, sheet) || !WritePng(dotPng, dot)) return false;
+  const auto raw = static_cast<std::int64_t>(sheet.PixelBytes());
+  const std::string out = folder.File("converted.qpx");
+  table << "\n### The real converter on the sheet\n\n"
+           "`QpxConverter LIST /q`, the list one line: the sheet as a PNG file, `/sf /as` and the form, `/o` a file. "
+           "Growth of the process's peak resident set (wait4) over the same run on a one-pixel PNG file.\n\n"
+           "| Job | Peak resident set | Growth | Target | |\n|---|---:|---:|---:|---|\n";
+  bool ok = true;
+  for (const char* form : {"/zc", ""}) {
+    const std::string options = std::string(" /sf /as ") + form + " /o " + out + "\n";
+    const std::int64_t base = ConverterPeak(converter, folder.File("dot.lst"), dotPng + options);
+    const std::int64_t peak = ConverterPeak(converter, folder.File("sheet.lst"), sheetPng + options);
+    const std::int64_t growth = base < 0 || peak < 0 ? -1 : peak - base;
+    const bool met = growth >= 0 && growth * 100 <= 220 * raw;
+    table << "| " << (*form ? "zlib level 9" : "stored") << " (sub, alpha sort) | " << Share(peak, raw) << " | "
+          << Share(growth, raw) << " | ≤ 220 % | " << (met ? "met" : "**missed**") << " |\n";
+    ok = ok && growth >= 0;
+    std::cerr << "qpx_bench_memory: converter " << (*form ? "zlib" : "stored") << " done\n";
+  }
+  return ok;
+}
+
+bool MeasureBigSheet(const qpx_test::TempDir& folder, const std::string& converter, std::ostringstream& table) {
   const Picture sheet{"sheet8192", kBigSide, kBigSide, MakeSpriteSheet(kBigSide, kBigSide)};
   const auto raw = static_cast<std::int64_t>(sheet.PixelBytes());
   const std::string zlibPath = folder.File("sheet8192-zlib.qpx");
@@ -280,10 +350,10 @@ bool MeasureBigSheet(const qpx_test::TempDir& folder, std::ostringstream& table)
     table << "| " << row.operation << " | " << Share(row.heap, raw) << " | " << Share(row.resident, raw) << " | ≤ "
           << row.target << " % | " << (met ? "met" : "**missed**") << " |\n";
   }
-  for (const ShareRow& row : rows) {
-    if (row.heap < 0 || row.resident < 0) return false;
-  }
-  return true;
+  bool ok = true;
+  for (const ShareRow& row : rows) ok = ok && row.heap >= 0 && row.resident >= 0;
+  if (!converter.empty()) ok = MeasureConverterProcess(converter, folder, sheet, table) && ok;
+  return ok;
 }
 
 }  // namespace
@@ -291,13 +361,16 @@ bool MeasureBigSheet(const qpx_test::TempDir& folder, std::ostringstream& table)
 int main(int argc, char** argv) {
   bool quick = false;
   std::string summaryPath;
+  std::string converter;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       quick = true;
     } else if (std::strncmp(argv[i], "--summary=", 10) == 0) {
       summaryPath = argv[i] + 10;
+    } else if (std::strncmp(argv[i], "--converter=", 12) == 0) {
+      converter = argv[i] + 12;
     } else {
-      std::cerr << "usage: qpx_bench_memory [--quick] [--summary=FILE]\n";
+      std::cerr << "usage: qpx_bench_memory [--quick] [--summary=FILE] [--converter=PATH]\n";
       return 2;
     }
   }
@@ -329,7 +402,7 @@ int main(int argc, char** argv) {
           << " | " << row.boundText << " | " << ratio << " | " << (row.peak <= row.bound ? "met" : "**missed**")
           << (row.leaked ? ", **leaked**" : "") << " |\n";
   }
-  if (!quick) failed |= !MeasureBigSheet(folder, table);
+  if (!quick) failed |= !MeasureBigSheet(folder, converter, table);
   std::cout << table.str();
   if (!summaryPath.empty()) {
     std::ofstream out(summaryPath, std::ios::trunc);

@@ -28,7 +28,10 @@ echo "== Micro benchmarks"
     --benchmark_out_format=json ${QPX_BENCH_FLAGS:-} 2> >(tee "$results/micro.errors" >&2) ||
     failures="$failures qpx_bench"
 echo "== Peak memory"
-"$build/bench/qpx_bench_memory" --summary="$results/memory.md" || failures="$failures qpx_bench_memory"
+converter_flag=""
+[ -x "$build/bin/QpxConverter" ] && converter_flag="--converter=$build/bin/QpxConverter"
+# shellcheck disable=SC2086
+"$build/bench/qpx_bench_memory" --summary="$results/memory.md" $converter_flag || failures="$failures qpx_bench_memory"
 
 echo "== Corpus comparison"
 corpus=$("$root/bench/corpus/fetch.sh" "$cache")

@@ -29,12 +29,4 @@ QpxError OpenDrawnPixels(int width, int height, DrawnPixels& drawn);
 // BgraToImage does.
 void CopyBufferToImage(const std::uint8_t* buffer, const DrawnPixels& drawn);
 
-// Stops the drawing that a bridge operation opened when it goes out of scope.
-struct DrawingScope {
-  DrawingScope() = default;
-  DrawingScope(const DrawingScope&) = delete;
-  DrawingScope& operator=(const DrawingScope&) = delete;
-  ~DrawingScope();
-};
-
 }  // namespace qpx_bridge

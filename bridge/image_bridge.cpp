@@ -87,16 +87,12 @@ QpxError OpenDrawnPixels(int width, int height, DrawnPixels& drawn) {
   return QpxError::None;
 }
 
-DrawingScope::~DrawingScope() { platform::StopDrawing(); }
-
 void CopyBufferToImage(const std::uint8_t* buffer, const DrawnPixels& drawn) {
   CopyRows(const_cast<std::uint8_t*>(buffer), drawn.pixels, drawn.width, drawn.height, drawn.pitch,
            {drawn.rgba, drawn.bottomUp}, Direction::ToImage);
 }
 
 }  // namespace qpx_bridge
-
-using qpx_bridge::DrawingScope;
 
 QpxBlock ImageToBgra(platform::Image* image) {
   if (image == nullptr || platform::ImageDepth(image) != 32) {

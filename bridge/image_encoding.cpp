@@ -43,7 +43,7 @@ QpxBlock EncodeFromRows(platform::Image* image, QpxFilter filter, QpxChannelOrde
     SetQpxLastError(QpxError::CannotStartDrawing);
     return {};
   }
-  qpx_bridge::DrawingScope drawing;
+  platform::DrawingScope drawing;
   qpx_bridge::DrawnPixels drawn;
   const QpxError error = qpx_bridge::OpenDrawnPixels(width, height, drawn);
   if (error != QpxError::None) {

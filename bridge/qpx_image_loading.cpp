@@ -57,7 +57,7 @@ platform::Image* LoadQpxImage(const std::string& path) {
   if (created == nullptr) return facilityFailed(QpxError::CannotCreateImage);
   platform::ImagePtr image(created);
   if (!platform::StartDrawing(image.get())) return facilityFailed(QpxError::CannotStartDrawing);
-  qpx_bridge::DrawingScope drawing;
+  platform::DrawingScope drawing;
   qpx_bridge::DrawnPixels drawn;
   const QpxError error = qpx_bridge::OpenDrawnPixels(width, height, drawn);
   if (error != QpxError::None) return facilityFailed(error);

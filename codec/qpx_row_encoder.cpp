@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/qpx_deflate.h"
 #include "codec/qpx_error.h"
 #include "codec/qpx_internal.h"
 #include "codec/qpx_transforms.h"
@@ -147,6 +148,7 @@ enum class Deflated {
 // piece by piece, which gives the same bytes at levels 1 to 9, since their
 // output does not depend on how the input arrives.
 Deflated Compress(TransformedStream& data, std::size_t len, int level, QpxBlock& file, std::size_t& packed) {
+  if (!CompressionMayRun()) return Deflated::Refused;
   Deflater deflater(level);
   if (!deflater.ready()) return Deflated::Refused;
   QpxBlock piece = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(std::min(kPieceSize, len)));
@@ -194,7 +196,8 @@ Deflated CompressWhole(TransformedStream& data, std::size_t len, QpxBlock& file,
   file = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(kQpxCompressedHeaderSize + capacity));
   if (!file) return Deflated::NoMemory;
   uLongf produced = static_cast<uLongf>(capacity);
-  if (compress2(file.data() + kQpxCompressedHeaderSize, &produced, whole.data(), static_cast<uLong>(len), 0) != Z_OK) {
+  if (!CompressionMayRun() ||
+      compress2(file.data() + kQpxCompressedHeaderSize, &produced, whole.data(), static_cast<uLong>(len), 0) != Z_OK) {
     return Deflated::Refused;
   }
   packed = static_cast<std::size_t>(produced);

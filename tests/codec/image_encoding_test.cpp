@@ -184,3 +184,26 @@ TEST(EncodeQpxImage, EveryAllocationFailureLeavesNothing) {
     }
   }
 }
+
+// zlib failing as it does without memory of its own: the stored form of the
+// untouched pixels, as EncodeQpx writes it then, at every level.
+TEST(EncodeQpxImage, ZlibFailingGivesTheStoredFallback) {
+  const Bytes pixels = qpx_test::MakeSprite(21, 12, 4);
+  platform::ImagePtr image = ImageOf(pixels, 21, 12);
+  for (int level : {9, 0, 1}) {
+    for (int filter = 0; filter < 4; ++filter) {
+      for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(::testing::Message() << "l" << level << " f" << filter << " o" << order);
+        const auto f = static_cast<QpxFilter>(filter);
+        const auto o = static_cast<QpxChannelOrder>(order);
+        qpx_testing::FailCompressionsAfter(0);
+        QpxBlock fromImage = EncodeQpxImage(image.get(), f, o, QpxMethod::Zlib, level);
+        QpxBlock fromBuffer = EncodeQpx(pixels.data(), 21, 12, f, o, QpxMethod::Zlib, level);
+        qpx_testing::FailCompressionsAfter(-1);
+        ASSERT_TRUE(fromImage);
+        EXPECT_EQ(fromImage.data()[9], 0);
+        EXPECT_EQ(ToBytes(fromImage), ToBytes(fromBuffer));
+      }
+    }
+  }
+}

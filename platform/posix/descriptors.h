@@ -1,4 +1,5 @@
-// Writing to a POSIX file descriptor, shared by the file and console backends.
+// Reading and writing POSIX file descriptors, shared by the file and console
+// backends: calls that a signal interrupts are made again.
 #pragma once
 
 #include <unistd.h>
@@ -20,6 +21,14 @@ inline bool WriteAll(int fd, const void* data, std::size_t size) {
     done += static_cast<std::size_t>(put);
   }
   return true;
+}
+
+// One read of up to `size` bytes: what it got, 0 at the end, -1 on an error.
+inline ssize_t ReadOnce(int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
 }
 
 }  // namespace platform::posix

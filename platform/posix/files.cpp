@@ -50,8 +50,7 @@ std::size_t InputFile::Read(void* buffer, std::size_t size) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t got = ::read(fd_, out + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = posix::ReadOnce(fd_, out + done, size - done);
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <string>
 
 #include "platform/line_breaks.h"
+#include "platform/posix/descriptors.h"
 
 namespace platform::posix {
 
@@ -51,17 +51,14 @@ class LineReader {
   // Refills the buffer; false at the end of the input or on an error.
   bool Refill() {
     if (atEnd_) return false;
-    for (;;) {
-      const ssize_t got = ::read(fd_, bytes_.data(), readSize_);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        atEnd_ = true;
-        return false;
-      }
-      begin_ = 0;
-      end_ = static_cast<std::size_t>(got);
-      return true;
+    const ssize_t got = ReadOnce(fd_, bytes_.data(), readSize_);
+    if (got <= 0) {
+      atEnd_ = true;
+      return false;
     }
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return true;
   }
 
   // A line ended by CR: its LF, if one follows, belongs to it. From a file,
@@ -71,11 +68,7 @@ class LineReader {
   void TakeLfAfterCr() {
     if (begin_ != end_ || readSize_ != 1 || !seekable_) return;
     char next = 0;
-    ssize_t got;
-    do {
-      got = ::read(fd_, &next, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got != 1) return;
+    if (ReadOnce(fd_, &next, 1) != 1) return;
     if (next == '\n') {
       breaks_.ForgetCr();
     } else {

@@ -1,5 +1,6 @@
 // The command line from GetCommandLineW, split by the system's own rules
-// (quotes and backslashes as every Windows program reads them).
+// (quotes and backslashes as every Windows program reads them) or into
+// quoted words.
 #include "platform/program_parameters.h"
 
 #include <windows.h>
@@ -19,7 +20,12 @@ struct LocalFreeDeleter {
 
 }  // namespace
 
-std::vector<std::string> ProgramParameters(int, char**) {
+std::vector<std::string> ProgramParameters(int, char**, CommandLineRule rule) {
+  if (rule == CommandLineRule::QuotedWords) {
+    std::vector<std::string> words = SplitCommandLine(win32::Utf8FromWide(::GetCommandLineW()));
+    if (!words.empty()) words.erase(words.begin());  // the program's own name
+    return words;
+  }
   int count = 0;
   const std::unique_ptr<LPWSTR, LocalFreeDeleter> words(::CommandLineToArgvW(::GetCommandLineW(), &count));
   std::vector<std::string> parameters;

@@ -1,5 +1,6 @@
 // The picture the viewer window composites: straight alpha made
-// premultiplied with exact rounding, rows and bytes in cairo's order.
+// premultiplied with exact rounding (or kept straight for a window system
+// that cannot blend), rows and bytes in cairo's and a DIB's order.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,6 +43,35 @@ TEST(WindowPictureTest, PremultipliesEveryColourAndAlphaWithExactRoundingAndPuts
     for (int x = 0; x < 256; ++x) {
       const std::uint32_t expected = static_cast<std::uint32_t>(y) << 24 | Rounded(x ^ 0x5A, y) << 16 |
                                      Rounded(255 - x, y) << 8 | Rounded(x, y);
+      const std::uint32_t actual = WordAt(rows, stride, x, y);
+      if (actual != expected && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << actual;
+    }
+    for (std::size_t i = 256 * 4; i < stride; ++i) ASSERT_EQ(rows[y * stride + i], 0xEE);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(WindowPictureTest, StraightCopyKeepsEveryColourAndAlphaAsStoredAndPutsTheTopRowFirst) {
+  // Pixel (x, y) holds colour x with alpha y, rows kept bottom-up.
+  platform::ImagePtr image(platform::CreateImage(256, 256, 32));
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->pixelFormat, platform::kPixelFormatBgraBottomUp);
+  for (int y = 0; y < 256; ++y) {
+    std::uint8_t* row = image->pixels + static_cast<std::size_t>(255 - y) * image->pitch;
+    for (int x = 0; x < 256; ++x) {
+      const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(255 - x),
+                                     static_cast<std::uint8_t>(x ^ 0x5A), static_cast<std::uint8_t>(y)};
+      std::memcpy(row + x * 4, pixel, 4);
+    }
+  }
+  const std::size_t stride = 256 * 4 + 8;
+  std::vector<std::uint8_t> rows(stride * 256, 0xEE);
+  ASSERT_TRUE(platform::CopyImageStraight(image.get(), rows.data(), stride));
+  int wrong = 0;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const std::uint32_t expected = static_cast<std::uint32_t>(y) << 24 | static_cast<std::uint32_t>(x ^ 0x5A) << 16 |
+                                     static_cast<std::uint32_t>(255 - x) << 8 | static_cast<std::uint32_t>(x);
       const std::uint32_t actual = WordAt(rows, stride, x, y);
       if (actual != expected && ++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << actual;
     }

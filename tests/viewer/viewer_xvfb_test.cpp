@@ -11,6 +11,7 @@
 
 #include "qpx/codec.h"
 #include "tests/support/test_images.h"
+#include "tests/viewer/test_picture.h"
 #include "tests/viewer/viewer_process.h"
 #include "tests/viewer/x_probe.h"
 #include "tests/viewer/x_server.h"
@@ -23,34 +24,8 @@ using qpx_test::Screenshot;
 constexpr auto kPatience = 15s;  // generous: sanitizer builds start GTK slowly
 const std::string kBoxTitle = "QPX Viewer v0.01";
 
-// The test picture, B, G, R, A: bands of 16 rows from the top.
-//   opaque blocks of six colours; the same colours at alpha 128; the same
-//   colours at alpha 0 (colour bytes that must not show); then alpha rising
-//   from 0 to 255 from left to right under a colour gradient.
-std::array<std::uint8_t, 4> PicturePixel(int x, int y, int width) {
-  static constexpr std::uint8_t kColours[6][3] = {
-      {0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}, {0, 0, 0}, {0x12, 0x34, 0x56}};
-  const auto& colour = kColours[(x / 16) % 6];
-  const std::uint8_t band = static_cast<std::uint8_t>(y / 16);
-  if (band < 3) {
-    const std::uint8_t alpha = band == 0 ? 255 : band == 1 ? 128 : 0;
-    return {colour[0], colour[1], colour[2], alpha};
-  }
-  const auto alpha = static_cast<std::uint8_t>(width > 1 ? x * 255 / (width - 1) : 255);
-  return {static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(255 - y), static_cast<std::uint8_t>(y * 3),
-          alpha};
-}
-
-std::vector<std::uint8_t> MakePicture(int width, int height) {
-  std::vector<std::uint8_t> pixels;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto pixel = PicturePixel(x, y, width);
-      pixels.insert(pixels.end(), pixel.begin(), pixel.end());
-    }
-  }
-  return pixels;
-}
+using qpx_test::MakePicture;
+using qpx_test::PicturePixel;
 
 // Colour of channel `shift` (16 red, 8 green, 0 blue) of a 0xRRGGBB value.
 int Channel(std::uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }

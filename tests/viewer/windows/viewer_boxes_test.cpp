@@ -105,6 +105,13 @@ std::wstring IconShown(HWND iconControl) {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
+std::string ScreenshotPath(std::string name) {
+  for (char& c : name) {
+    if (c == ' ') c = '_';
+  }
+  return (qpx_test::TestProgramFolder() / ("viewer_windows_box_" + name + ".png")).string();
+}
+
 TEST(ViewerMessageBoxTest, EachFailureShowsItsOwnBoxAloneAndPressingOkEndsTheProgramWithZero) {
   qpx_test::TempFolder folder;
   const auto& dir = folder.path();
@@ -153,6 +160,9 @@ TEST(ViewerMessageBoxTest, EachFailureShowsItsOwnBoxAloneAndPressingOkEndsThePro
     ASSERT_NE(contents.okButton, nullptr);
     ASSERT_NE(contents.icon, nullptr);
     EXPECT_EQ(Narrow(IconShown(contents.icon)), "error");
+    RECT boxPlace{};
+    GetWindowRect(box, &boxPlace);
+    EXPECT_TRUE(qpx_test::WritePng(ScreenshotPath(c.name), qpx_test::CaptureScreen(boxPlace)));
 
     EXPECT_FALSE(viewer.WaitForExit(100ms)) << "ended before the box was dismissed";
     // What the OK button sends when it is clicked.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "tests/viewer/test_picture.h"
@@ -81,6 +82,20 @@ bool BackgroundAround(const Screenshot& shot, int width, int height, std::uint32
   return true;
 }
 
+// The DPI awareness of another program's window; nothing where the system
+// cannot tell.
+std::optional<DPI_AWARENESS> WindowDpiAwareness(HWND window) {
+  using WindowContext = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+  using ContextAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto windowContext =
+      reinterpret_cast<WindowContext>(reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  const auto contextAwareness = reinterpret_cast<ContextAwareness>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  if (windowContext == nullptr || contextAwareness == nullptr) return std::nullopt;
+  return contextAwareness(windowContext(window));
+}
+
 SIZE ClientSize(HWND window) {
   RECT client{};
   GetClientRect(window, &client);
@@ -146,6 +161,11 @@ TEST_F(ViewerWindowTest, ShowsThePictureBlendedOverTheFaceColourThroughResizingA
   EXPECT_EQ(style & WS_MAXIMIZEBOX, 0u);
   EXPECT_EQ(style & WS_CHILD, 0u);
   EXPECT_TRUE(IsWindowVisible(window));
+  // The manifest's per-monitor DPI awareness has reached the window (the
+  // functions exist from Windows 10 1607 on, and in Wine).
+  if (const std::optional<DPI_AWARENESS> awareness = WindowDpiAwareness(window)) {
+    EXPECT_EQ(*awareness, DPI_AWARENESS_PER_MONITOR_AWARE);
+  }
   EXPECT_FALSE(IsIconic(window));
   EXPECT_FALSE(IsZoomed(window));
 

@@ -14,7 +14,8 @@
 // resident set of a child process that runs the step alone.
 // With --converter=PATH the sheet is also converted by the real QpxConverter
 // from a PNG file, and the growth of that process's peak resident set (over a
-// run that converts a one-pixel PNG) is the figure.
+// run that converts a one-pixel PNG) is the figure; the converter is started
+// from a small process forked before any picture exists.
 // Prints Markdown tables; --summary=FILE also writes them there, --quick
 // measures the sprites only.
 #include <malloc.h>
@@ -242,21 +243,81 @@ std::string Share(std::int64_t bytes, std::int64_t raw) {
   return text;
 }
 
-// The peak resident set of a run of the converter over one list line, in
-// bytes; -1 when it could not be run.
-std::int64_t ConverterPeak(const std::string& converter, const std::string& list, const std::string& line) {
-  if (!qpx_test::WriteBytes(list, std::vector<std::uint8_t>(line.begin(), line.end()))) return -1;
-  std::cout.flush();
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    execl(converter.c_str(), converter.c_str(), list.c_str(), "/q", static_cast<char*>(nullptr));
-    _exit(127);
+// Runs the converter for the benchmark from a small process made before any
+// picture exists: a child's peak resident set starts at what its parent held
+// when it forked, so the benchmark's own pictures must not be there.
+class ConverterLauncher {
+ public:
+  explicit ConverterLauncher(std::string converter) : converter_(std::move(converter)) {
+    int requests[2], answers[2];
+    if (converter_.empty() || pipe(requests) != 0 || pipe(answers) != 0) return;
+    std::cout.flush();
+    launcher_ = fork();
+    if (launcher_ == 0) {
+      close(requests[1]);
+      close(answers[0]);
+      Serve(requests[0], answers[1]);
+      _exit(0);
+    }
+    close(requests[0]);
+    close(answers[1]);
+    requests_ = requests[1];
+    answers_ = answers[0];
   }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+  ~ConverterLauncher() {
+    if (requests_ >= 0) close(requests_);
+    if (answers_ >= 0) close(answers_);
+    if (launcher_ > 0) waitpid(launcher_, nullptr, 0);
+  }
+  ConverterLauncher(const ConverterLauncher&) = delete;
+  ConverterLauncher& operator=(const ConverterLauncher&) = delete;
+
+  bool ready() const { return launcher_ > 0; }
+
+  // The peak resident set of `QpxConverter LIST /q`, in bytes; -1 when it
+  // could not be run or did not end with 0.
+  std::int64_t PeakOf(const std::string& list) {
+    if (!ready()) return -1;
+    const std::uint32_t length = static_cast<std::uint32_t>(list.size());
+    std::int64_t peak = -1;
+    if (write(requests_, &length, sizeof length) != sizeof length ||
+        write(requests_, list.data(), list.size()) != static_cast<ssize_t>(list.size()) ||
+        read(answers_, &peak, sizeof peak) != sizeof peak) {
+      return -1;
+    }
+    return peak;
+  }
+
+ private:
+  void Serve(int requests, int answers) {
+    std::uint32_t length = 0;
+    while (read(requests, &length, sizeof length) == sizeof length) {
+      std::string list(length, '\0');
+      if (read(requests, list.data(), length) != static_cast<ssize_t>(length)) return;
+      std::int64_t peak = -1;
+      const pid_t child = fork();
+      if (child == 0) {
+        execl(converter_.c_str(), converter_.c_str(), list.c_str(), "/q", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      rusage usage{};
+      if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        peak = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+      }
+      if (write(answers, &peak, sizeof peak) != sizeof peak) return;
+    }
+  }
+
+  std::string converter_;
+  pid_t launcher_ = -1;
+  int requests_ = -1;
+  int answers_ = -1;
+};
+
+std::int64_t ConverterPeak(ConverterLauncher& launcher, const std::string& list, const std::string& line) {
+  if (!qpx_test::WriteBytes(list, std::vector<std::uint8_t>(line.begin(), line.end()))) return -1;
+  return launcher.PeakOf(list);
 }
 
 bool WritePng(const std::string& path, const Picture& picture) {
@@ -275,7 +336,7 @@ bool WritePng(const std::string& path, const Picture& picture) {
 }
 
 // The real converter: the sheet from a PNG file, against a one-pixel PNG.
-bool MeasureConverterProcess(const std::string& converter, const qpx_test::TempDir& folder, const Picture& sheet,
+bool MeasureConverterProcess(ConverterLauncher& launcher, const qpx_test::TempDir& folder, const Picture& sheet,
                              std::ostringstream& table) {
   const Picture dot{"dot", 1, 1, {10, 20, 30, 128}};
   const std::string sheetPng = folder.File("sheet8192.png");
@@ -290,8 +351,8 @@ bool MeasureConverterProcess(const std::string& converter, const qpx_test::TempD
   bool ok = true;
   for (const char* form : {"/zc", ""}) {
     const std::string options = std::string(" /sf /as ") + form + " /o " + out + "\n";
-    const std::int64_t base = ConverterPeak(converter, folder.File("dot.lst"), dotPng + options);
-    const std::int64_t peak = ConverterPeak(converter, folder.File("sheet.lst"), sheetPng + options);
+    const std::int64_t base = ConverterPeak(launcher, folder.File("dot.lst"), dotPng + options);
+    const std::int64_t peak = ConverterPeak(launcher, folder.File("sheet.lst"), sheetPng + options);
     const std::int64_t growth = base < 0 || peak < 0 ? -1 : peak - base;
     const bool met = growth >= 0 && growth * 100 <= 220 * raw;
     table << "| " << (*form ? "zlib level 9" : "stored") << " (sub, alpha sort) | " << Share(peak, raw) << " | "
@@ -302,7 +363,7 @@ bool MeasureConverterProcess(const std::string& converter, const qpx_test::TempD
   return ok;
 }
 
-bool MeasureBigSheet(const qpx_test::TempDir& folder, const std::string& converter, std::ostringstream& table) {
+bool MeasureBigSheet(const qpx_test::TempDir& folder, ConverterLauncher& launcher, std::ostringstream& table) {
   const Picture sheet{"sheet8192", kBigSide, kBigSide, MakeSpriteSheet(kBigSide, kBigSide)};
   const auto raw = static_cast<std::int64_t>(sheet.PixelBytes());
   const std::string zlibPath = folder.File("sheet8192-zlib.qpx");
@@ -352,7 +413,7 @@ bool MeasureBigSheet(const qpx_test::TempDir& folder, const std::string& convert
   }
   bool ok = true;
   for (const ShareRow& row : rows) ok = ok && row.heap >= 0 && row.resident >= 0;
-  if (!converter.empty()) ok = MeasureConverterProcess(converter, folder, sheet, table) && ok;
+  if (launcher.ready()) ok = MeasureConverterProcess(launcher, folder, sheet, table) && ok;
   return ok;
 }
 
@@ -374,6 +435,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  ConverterLauncher launcher(quick ? std::string() : converter);  // before any picture is made
 
   qpx_test::TempDir folder;
   std::vector<Row> rows;
@@ -402,7 +464,7 @@ int main(int argc, char** argv) {
           << " | " << row.boundText << " | " << ratio << " | " << (row.peak <= row.bound ? "met" : "**missed**")
           << (row.leaked ? ", **leaked**" : "") << " |\n";
   }
-  if (!quick) failed |= !MeasureBigSheet(folder, converter, table);
+  if (!quick) failed |= !MeasureBigSheet(folder, launcher, table);
   std::cout << table.str();
   if (!summaryPath.empty()) {
     std::ofstream out(summaryPath, std::ios::trunc);

@@ -87,6 +87,8 @@ zlib=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' /usr/include/zlib.h)
     echo "## Peak memory"
     echo
     cat "$results/memory.md"
+    echo
+    cat "$root/bench/memory_history.md"
     if [ -n "$failures" ]; then
         echo
         echo "## Errors of this run"

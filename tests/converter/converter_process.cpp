@@ -27,11 +27,6 @@ void Decode(int status, ProcessResult& result) {
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
 }
 
-std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = qpx_test::ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 }  // namespace
 
 ProcessResult RunConverter(const std::string& folder, const std::vector<std::string>& parameters,
@@ -103,23 +98,13 @@ bool InteractiveConverter::Reap(bool wait) {
 
 namespace {
 
-std::string FirstLineOf(const std::string& path) {
-  std::string text = ReadText(path);
-  const std::size_t end = text.find('\n');
-  if (end != std::string::npos) text.resize(end);
-  return text;
-}
-
-// Whether the process sits in a system call that reads its standard input:
-// /proc/PID/syscall names the call and its arguments (the descriptor first);
-// where that file cannot be read, the wait channel names a read of a pipe.
+// Whether the process sits in a read of its standard input; where the system
+// call cannot be seen, its wait channel names a read of a pipe.
 bool BlockedReadingInput(pid_t pid) {
-  const std::string where = "/proc/" + std::to_string(pid) + "/";
-  const std::string call = FirstLineOf(where + "syscall");
-  if (!call.empty() && call != "running") {
-    return call.rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
+  if (const std::optional<qpx_test::SystemCall> call = qpx_test::BlockedSystemCall(pid)) {
+    return call->number == SYS_read && call->firstArgument == 0;
   }
-  return call.empty() && FirstLineOf(where + "wchan") == "pipe_read";
+  return qpx_test::WaitChannel(pid) == "pipe_read";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "tests/support/test_images.h"
 
@@ -108,6 +109,31 @@ void ExecProgramIn(const std::string& folder, ProgramArguments& arguments, bool 
   ::execv(arguments.pointers[0], arguments.pointers.data());
   ::_exit(127);
 }
+
+namespace {
+
+std::string FirstLineOf(const std::string& path) {
+  std::string text = ReadText(path);
+  const std::size_t end = text.find('\n');
+  if (end != std::string::npos) text.resize(end);
+  return text;
+}
+
+}  // namespace
+
+std::optional<SystemCall> BlockedSystemCall(pid_t pid) {
+  // "NUMBER ARG1 ARG2 ... SP PC" while in a call, "running" or "-1 SP PC" otherwise.
+  const std::string line = FirstLineOf("/proc/" + std::to_string(pid) + "/syscall");
+  if (line.empty() || line == "running") return std::nullopt;
+  SystemCall call;
+  char* end = nullptr;
+  call.number = std::strtol(line.c_str(), &end, 10);
+  if (end == line.c_str() || call.number < 0) return std::nullopt;
+  call.firstArgument = std::strtoull(end, nullptr, 16);
+  return call;
+}
+
+std::string WaitChannel(pid_t pid) { return FirstLineOf("/proc/" + std::to_string(pid) + "/wchan"); }
 
 ProcessResult RunProgram(const std::string& program, const std::string& folder,
                          const std::vector<std::string>& parameters, const RunOptions& options) {

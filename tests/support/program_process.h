@@ -2,7 +2,10 @@
 // test's, and collects what it wrote and how it ended.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,19 @@ struct ProgramArguments {
 // dispositions (SIGHUP ignored when asked, as nohup does) and starts the
 // program; exits with 127 when that fails.
 [[noreturn]] void ExecProgramIn(const std::string& folder, ProgramArguments& arguments, bool ignoreHangUp = false);
+
+// The system call that the main thread of process `pid` sits in, as Linux
+// reports it (/proc/PID/syscall): its number and first argument. Nothing
+// while the thread runs, after it has ended, or where the system does not say.
+struct SystemCall {
+  long number = -1;
+  unsigned long long firstArgument = 0;
+};
+std::optional<SystemCall> BlockedSystemCall(pid_t pid);
+
+// The wait channel of that thread (/proc/PID/wchan): the kernel function it
+// sleeps in, such as "pipe_read"; empty where the system does not say.
+std::string WaitChannel(pid_t pid);
 
 // Runs `program` with `parameters` in `folder` until it ends.
 ProcessResult RunProgram(const std::string& program, const std::string& folder,

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <map>
 #include <thread>
+
+#include "tests/support/program_process.h"
 
 extern char** environ;
 
@@ -98,6 +101,48 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+namespace {
+
+// The system calls an event loop waits in.
+bool IsEventWait(long call) {
+  switch (call) {
+#if defined(SYS_poll)
+    case SYS_poll:
+#endif
+#if defined(SYS_select)
+    case SYS_select:
+#endif
+#if defined(SYS_epoll_wait)
+    case SYS_epoll_wait:
+#endif
+    case SYS_ppoll:
+    case SYS_pselect6:
+    case SYS_epoll_pwait:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where the system call cannot be seen, the kernel functions such a wait sleeps in.
+bool IsEventWaitChannel(const std::string& channel) {
+  return channel == "do_sys_poll" || channel == "poll_schedule_timeout" || channel == "do_select" ||
+         channel == "ep_poll";
+}
+
+}  // namespace
+
+bool ChildProcess::WaitUntilWaitingForEvents(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pid_ > 0 && !WaitForExit(std::chrono::milliseconds(0))) {
+    const std::optional<SystemCall> call = BlockedSystemCall(pid_);
+    if (call ? IsEventWait(call->number) : IsEventWaitChannel(WaitChannel(pid_))) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+  return false;
 }
 
 void ChildProcess::Stop(std::chrono::milliseconds grace) {

@@ -37,6 +37,12 @@ class ChildProcess {
   // nothing while it still runs when the time is up.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
 
+  // Waits until the program sits in its event wait (a poll of its display
+  // connection, as Linux reports the system call it is blocked in): it has
+  // done all it had to do and waits for the user. False when it ends first
+  // (its exit code is then lost) or `timeout` passes.
+  bool WaitUntilWaitingForEvents(std::chrono::milliseconds timeout);
+
   // SIGTERM, then SIGKILL if it has not ended within `grace`; reaps it.
   void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 

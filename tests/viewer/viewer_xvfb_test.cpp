@@ -168,7 +168,7 @@ TEST_F(ViewerOnXvfbTest, ShowsThePictureBlendedOverTheWindowBackgroundAndClosesO
   }
 
   // The close button or menu of a window manager: a WM_DELETE_WINDOW message.
-  EXPECT_FALSE(viewer.WaitForExit(100ms)) << "ended before it was asked to";
+  ASSERT_TRUE(viewer.WaitUntilWaitingForEvents(kPatience)) << "ended before it was asked to";
   qpx_test::SendCloseRequest(display(), window);
   EXPECT_EQ(viewer.WaitForExit(kPatience), 0) << Output();
   ExpectNoToolkitComplaints();
@@ -223,7 +223,7 @@ TEST_F(ViewerOnXvfbTest, MessageBoxesAppearAloneAndEndTheProgramWithZeroWhenDism
     EXPECT_TRUE(qpx_test::WritePng(ScreenshotPath("viewer_box_" + c.name), shot));
     EXPECT_TRUE(drawn);
 
-    EXPECT_FALSE(viewer.WaitForExit(100ms)) << "ended before the box was dismissed";
+    ASSERT_TRUE(viewer.WaitUntilWaitingForEvents(kPatience)) << "ended before the box was dismissed";
     switch (c.dismiss) {
       case Dismiss::Enter: ASSERT_TRUE(qpx_test::TypeKey(display(), box, "Return", false)); break;
       case Dismiss::Escape: ASSERT_TRUE(qpx_test::TypeKey(display(), box, "Escape", false)); break;

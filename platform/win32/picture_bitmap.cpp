@@ -2,11 +2,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "platform/image_facility.h"
 #include "platform/window_picture.h"
 
 namespace platform::win32 {
+
+namespace {
+
+// A library from the system folder by its full path (which works on every
+// Windows, unlike LOAD_LIBRARY_SEARCH_SYSTEM32 on Windows 7 without its
+// update); nullptr when it is not there.
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  std::wstring path(folder, length);
+  path.append(L"\\").append(name);
+  return LoadLibraryW(path.c_str());
+}
+
+}  // namespace
 
 std::unique_ptr<PictureBitmap> PictureBitmap::FromImage(Image* image) {
   if (image == nullptr) return nullptr;
@@ -18,8 +35,9 @@ std::unique_ptr<PictureBitmap> PictureBitmap::FromImage(Image* image) {
   picture->width_ = width;
   picture->height_ = height;
   // Looked up rather than imported: the program starts where the library
-  // is missing and then shows the colour bytes unblended.
-  picture->msimg32_ = LoadLibraryExW(L"msimg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // is missing and then shows the colour bytes unblended. Only the system
+  // folder's copy is taken, never one planted beside a picture.
+  picture->msimg32_ = LoadSystemLibrary(L"msimg32.dll");
   if (picture->msimg32_ != nullptr) {
     picture->alphaBlend_ =
         reinterpret_cast<AlphaBlendFunction>(reinterpret_cast<void*>(GetProcAddress(picture->msimg32_, "AlphaBlend")));

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "qpx/codec.h"
@@ -45,7 +46,8 @@ QpxError ReadFileLayout(const std::uint8_t* header, std::uint64_t length, FileLa
   layout.flags = header[kQpxFlagsOffset];
   layout.width = ReadU16(header + kQpxWidthOffset);
   layout.height = ReadU16(header + kQpxHeightOffset);
-  layout.pixelBytes = layout.width * layout.height * 4;  // at most 65535 * 65535 * 4, fits 64 bits
+  // At most 65535 * 65535 * 4: 64 bits hold it, a 32-bit size_t may not.
+  const std::uint64_t pixelBytes = static_cast<std::uint64_t>(layout.width) * layout.height * 4;
   layout.compressed = (layout.flags & FlagZlib) != 0;
   if (layout.compressed) {
     if (length < kQpxCompressedHeaderSize) return QpxError::FileTooSmall;
@@ -53,14 +55,17 @@ QpxError ReadFileLayout(const std::uint8_t* header, std::uint64_t length, FileLa
     layout.packedSize = ReadU32(header + kQpxPackedSizeOffset);
     if (rawSize <= 0) return QpxError::NoMemory;
     layout.rawSize = static_cast<std::size_t>(rawSize);
-    if (layout.packedSize > length - kQpxCompressedHeaderSize || layout.rawSize < layout.pixelBytes) {
+    if (layout.packedSize > length - kQpxCompressedHeaderSize || static_cast<std::uint64_t>(rawSize) < pixelBytes) {
       return QpxError::FileTooSmall;
     }
+    layout.pixelBytes = static_cast<std::size_t>(pixelBytes);  // below rawSize, a signed 32-bit value
     return QpxError::None;
   }
   if (layout.flags & FlagQuor) return QpxError::MethodUnavailable;
-  if (layout.pixelBytes == 0) return QpxError::NoMemory;
-  if (length - kQpxHeaderSize < layout.pixelBytes) return QpxError::FileTooSmall;
+  if (pixelBytes == 0) return QpxError::NoMemory;
+  if (length - kQpxHeaderSize < pixelBytes) return QpxError::FileTooSmall;
+  if (pixelBytes > SIZE_MAX) return QpxError::NoMemory;  // as no block of that size can be had
+  layout.pixelBytes = static_cast<std::size_t>(pixelBytes);
   return QpxError::None;
 }
 

@@ -40,6 +40,23 @@ class InputFile {
 // no partial file behind.
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size);
 
+// The bytes of a file handed out piece by piece, in order, for a writer that
+// never holds the whole file at once.
+class FileContents {
+ public:
+  virtual ~FileContents() = default;
+  // The next piece: its address and length, valid until the next call; false
+  // once every piece has been given.
+  virtual bool Next(const void*& data, std::size_t& size) = 0;
+  // Goes back to the first piece, for a write that has to start again in
+  // another way; false when the pieces cannot be had again.
+  virtual bool Rewind() = 0;
+};
+
+// WriteFileReplacing of the bytes `contents` hands out, with the same
+// guarantees.
+bool WriteFileReplacing(const std::string& path, FileContents& contents);
+
 // Removes the temporary files of writes still under way (the process is about
 // to end). Safe to call from a signal handler.
 void RemoveUnfinishedFiles();

@@ -114,11 +114,39 @@ class PendingName {
 std::atomic<files_testing::WrittenHook> writtenHook{nullptr};
 std::atomic<bool> unnamedFilesAllowed{true};
 
+// One block as the contents of a file.
+class OneBlock : public FileContents {
+ public:
+  OneBlock(const void* data, std::size_t size) : data_(data), size_(size) {}
+  bool Next(const void*& data, std::size_t& size) override {
+    if (given_) return false;
+    given_ = true;
+    data = data_;
+    size = size_;
+    return true;
+  }
+  bool Rewind() override {
+    given_ = false;
+    return true;
+  }
+
+ private:
+  const void* data_;
+  std::size_t size_;
+  bool given_ = false;
+};
+
 // Every byte into the file, then the test seam's say.
-bool WriteContents(int fd, const void* data, std::size_t size) {
-  if (!posix::WriteAll(fd, data, size)) return false;
+bool WriteContents(int fd, FileContents& contents) {
+  std::size_t total = 0;
+  const void* data = nullptr;
+  std::size_t size = 0;
+  while (contents.Next(data, size)) {
+    if (!posix::WriteAll(fd, data, size)) return false;
+    total += size;
+  }
   const files_testing::WrittenHook hook = writtenHook.load();
-  return hook == nullptr || hook(size);
+  return hook == nullptr || hook(total);
 }
 
 // A name beside `path`, in the same folder, so that the rename stays on one file system.
@@ -195,12 +223,11 @@ Outcome NameCompleteFile(int fd, const std::string& path) {
 // The write that a killed process cannot leave half done: the bytes go to an
 // unnamed file, which gets its name only once it is complete and on the disk;
 // until then the system drops it with the process.
-Outcome WriteThroughUnnamedFile(const std::string& path, const std::string& folder, const void* data,
-                                std::size_t size) {
+Outcome WriteThroughUnnamedFile(const std::string& path, const std::string& folder, FileContents& contents) {
   const int fd = OpenUnnamedFile(folder);
   if (fd < 0) return Outcome::Unsupported;
   Outcome outcome = Outcome::Failed;
-  if (WriteContents(fd, data, size) && ::fdatasync(fd) == 0) outcome = NameCompleteFile(fd, path);
+  if (WriteContents(fd, contents) && ::fdatasync(fd) == 0) outcome = NameCompleteFile(fd, path);
   // The data is on the disk already: closing can lose nothing.
   ::close(fd);
   if (outcome == Outcome::Written) SyncFolder(folder);
@@ -210,12 +237,11 @@ Outcome WriteThroughUnnamedFile(const std::string& path, const std::string& fold
 // Where there are no unnamed files: the bytes go to a temporary file beside
 // `path`, which the rename puts in its place. The interrupt cleanup removes the
 // temporary file; only a kill that cannot be caught leaves it behind.
-bool WriteThroughTemporaryName(const std::string& path, const std::string& folder, const void* data,
-                               std::size_t size) {
+bool WriteThroughTemporaryName(const std::string& path, const std::string& folder, FileContents& contents) {
   const PendingName temporary(TemporaryNameFor(path));
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = WriteContents(fd, data, size) && ::fdatasync(fd) == 0;
+  bool ok = WriteContents(fd, contents) && ::fdatasync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) {
@@ -229,14 +255,20 @@ bool WriteThroughTemporaryName(const std::string& path, const std::string& folde
 }  // namespace
 
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size) {
+  OneBlock contents(data, size);
+  return WriteFileReplacing(path, contents);
+}
+
+bool WriteFileReplacing(const std::string& path, FileContents& contents) {
   if (path.empty()) return false;
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
 
   const std::string folder = FolderOf(path);
-  const Outcome outcome = WriteThroughUnnamedFile(path, folder, data, size);
+  const Outcome outcome = WriteThroughUnnamedFile(path, folder, contents);
   if (outcome != Outcome::Unsupported) return outcome == Outcome::Written;
-  return WriteThroughTemporaryName(path, folder, data, size);
+  // The unnamed file may have taken some pieces before it turned out unnamable.
+  return contents.Rewind() && WriteThroughTemporaryName(path, folder, contents);
 }
 
 void RemoveUnfinishedFiles() {

@@ -141,9 +141,46 @@ std::wstring TemporaryNameFor(const std::wstring& path) {
   return path + suffix;
 }
 
+// One block as the contents of a file.
+class OneBlock : public FileContents {
+ public:
+  OneBlock(const void* data, std::size_t size) : data_(data), size_(size) {}
+  bool Next(const void*& data, std::size_t& size) override {
+    if (given_) return false;
+    given_ = true;
+    data = data_;
+    size = size_;
+    return true;
+  }
+  bool Rewind() override {
+    given_ = false;
+    return true;
+  }
+
+ private:
+  const void* data_;
+  std::size_t size_;
+  bool given_ = false;
+};
+
+// Every piece of the contents into the file.
+bool WriteContents(HANDLE file, FileContents& contents) {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  while (contents.Next(data, size)) {
+    if (!WriteAll(file, data, size)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size) {
+  OneBlock contents(data, size);
+  return WriteFileReplacing(path, contents);
+}
+
+bool WriteFileReplacing(const std::string& path, FileContents& contents) {
   if (path.empty()) return false;
   const std::wstring target = win32::WideFromText(path);
   if (target.empty()) return false;
@@ -161,7 +198,7 @@ bool WriteFileReplacing(const std::string& path, const void* data, std::size_t s
   // A file system without the deletion mark still gets the write; only a
   // killed process would then leave the temporary file.
   const bool marked = MarkForDeletion(file, true);
-  bool ok = WriteAll(file, data, size);
+  bool ok = WriteContents(file, contents);
   ok = ok && ::FlushFileBuffers(file) != 0;
   if (ok && marked) ok = MarkForDeletion(file, false);
   ok = (::CloseHandle(file) != 0) && ok;

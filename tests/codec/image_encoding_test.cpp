@@ -207,3 +207,52 @@ TEST(EncodeQpxImage, ZlibFailingGivesTheStoredFallback) {
     }
   }
 }
+
+// A stored file goes to the disk piece by piece: the same bytes as EncodeQpx,
+// for data of several pieces, in every layout; every allocation failure is
+// code 1 with nothing left and no file written.
+TEST(SaveQpxFile, StoredFormWrittenAsItIsMade) {
+  qpx_test::TempDir dir;
+  const Bytes pixels = qpx_test::MakeSprite(700, 401, 12);  // more than one piece of the file
+  for (int layout : kLayouts) {
+    LayoutFacility facility;
+    facility.pixelFormat = layout;
+    platform::ScopedImageFacility scope(facility);
+    platform::ImagePtr image = ImageOf(pixels, 700, 401);
+    ASSERT_TRUE(image);
+    for (int filter = 0; filter < 4; ++filter) {
+      for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(::testing::Message() << layout << " f" << filter << " o" << order);
+        const auto f = static_cast<QpxFilter>(filter);
+        const auto o = static_cast<QpxChannelOrder>(order);
+        ASSERT_TRUE(SaveQpxFile(image.get(), dir.File("s.qpx"), f, o, QpxMethod::Stored, 0));
+        EXPECT_EQ(qpx_test::ReadBytes(dir.File("s.qpx")),
+                  ToBytes(EncodeQpx(pixels.data(), 700, 401, f, o, QpxMethod::Stored, 0)));
+      }
+    }
+    EXPECT_EQ(facility.stopCount, facility.startCount);
+  }
+
+  platform::ImagePtr image = ImageOf(qpx_test::MakeSprite(40, 30, 1), 40, 30);
+  int failures = 0;
+  for (; failures < 20; ++failures) {
+    const auto live = qpx_testing::LiveBlockCount();
+    SetQpxLastError(QpxError::None);
+    qpx_testing::FailAllocationAfter(failures);
+    const bool ok = SaveQpxFile(image.get(), dir.File("f.qpx"), QpxFilter::Up, QpxChannelOrder::AlphaSort,
+                                QpxMethod::Stored, 0);
+    qpx_testing::DisarmAllocationFailure();
+    if (ok) break;
+    EXPECT_EQ(QpxLastError(), QpxError::NoMemory) << failures;
+    EXPECT_EQ(qpx_testing::LiveBlockCount(), live) << failures;
+    EXPECT_TRUE(qpx_test::ReadBytes(dir.File("f.qpx")).empty()) << failures;
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_LT(failures, 20);
+
+  // A file that cannot be created: code 2, after the encoder's own checks.
+  SetQpxLastError(QpxError::None);
+  EXPECT_FALSE(SaveQpxFile(image.get(), dir.File("no/such/folder/a.qpx"), QpxFilter::None, QpxChannelOrder::None,
+                           QpxMethod::Stored, 0));
+  EXPECT_EQ(QpxLastError(), QpxError::CannotCreateFile);
+}

@@ -95,6 +95,47 @@ TEST_P(FileWrites, WriteANewFileAndReplaceAnOldOne) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"empty.qpx", "out.qpx"}));
 }
 
+// Contents handed out in pieces of uneven lengths, empty ones among them.
+class Pieces : public platform::FileContents {
+ public:
+  explicit Pieces(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  bool Next(const void*& data, std::size_t& size) override {
+    if (at_ >= bytes_.size()) return false;
+    size = std::min(bytes_.size() - at_, (calls_++ % 4) * 7000);
+    data = bytes_.data() + at_;
+    at_ += size;
+    return true;
+  }
+  bool Rewind() override {
+    at_ = 0;
+    return true;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+  std::size_t at_ = 0;
+  std::size_t calls_ = 0;
+};
+
+std::size_t lastWrittenSize = 0;
+bool Remember(std::size_t size) {
+  lastWrittenSize = size;
+  return true;
+}
+
+TEST_P(FileWrites, ContentsInPiecesGiveTheWholeFile) {
+  const std::vector<std::uint8_t> bytes = qpx_test::MakeNoise(123457, 4);
+  seams::SetWrittenHook(Remember);
+  Pieces pieces(bytes);
+  ASSERT_TRUE(platform::WriteFileReplacing(Path("pieces.qpx"), pieces));
+  EXPECT_EQ(Bytes("pieces.qpx"), bytes);
+  EXPECT_EQ(lastWrittenSize, bytes.size());  // the whole file was there before it got its name
+  Pieces again(bytes);
+  seams::SetWrittenHook(Refuse);
+  EXPECT_FALSE(platform::WriteFileReplacing(Path("refused.qpx"), again));
+  EXPECT_EQ(Names(), std::vector<std::string>{"pieces.qpx"});
+}
+
 TEST_P(FileWrites, AFailedWriteLeavesTheOldFileAndNothingElse) {
   seams::SetWrittenHook(Refuse);  // as a disk that fills up at the end of the data
   EXPECT_FALSE(Write("new.qpx", Text("new")));

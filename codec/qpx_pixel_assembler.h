@@ -28,7 +28,10 @@ class PixelAssembler {
  public:
   // `buffer` is the result, `size` bytes: the width * height * 4 bytes of
   // the picture. Data beyond them is dropped. Finish defines every byte of
-  // the buffer, so it needs no zero fill. `flags` is the header's.
+  // the buffer, so it needs no zero fill. `flags` is the header's. The caller
+  // has checked width * height * 4 in 64 bits against what it allocated (the
+  // decoder does): the products of width and height here are then exact, even
+  // where size_t has 32 bits.
   PixelAssembler(std::uint8_t* buffer, std::size_t size, std::size_t width, std::size_t height, std::uint8_t flags,
                  FirstPlanes firstPlanes = FirstPlanes::Aside);
 

@@ -101,6 +101,32 @@ TEST(DecodeQpx, RefusalsReportTheirCodes) {
   }
 }
 
+// 32768 x 32769 pixels are 4 GiB + 128 KiB, which a 32-bit size_t wraps to
+// 128 KiB: a file that claims that size and carries 128 KiB of data must be
+// refused before anything is allocated, or the picture is written far past
+// the block. The compressed files are under 200 bytes.
+TEST(DecodeQpx, PictureSizesPastThirtyTwoBitsAreRefused) {
+  constexpr std::uint32_t kWidth = 32768, kHeight = 32769;
+  const Bytes wrapped(128 * 1024, 0);
+  const Bytes stream = qpx_test::ZlibStream(wrapped);
+  const FailureCase cases[] = {
+      {"compressed", qpx_test::CompressedFile(FlagZlib, kWidth, kHeight, 128 * 1024, stream), QpxError::FileTooSmall},
+      {"compressed, alpha sort",
+       qpx_test::CompressedFile(FlagZlib | FlagAlphaSort, kWidth, kHeight, 128 * 1024, stream), QpxError::FileTooSmall},
+      {"compressed, channels sort, sub filter",
+       qpx_test::CompressedFile(FlagZlib | FlagChannelsSort | 0x10, kWidth, kHeight, 128 * 1024, stream),
+       QpxError::FileTooSmall},
+      {"stored", qpx_test::StoredFile(0, kWidth, kHeight, wrapped), QpxError::FileTooSmall},
+      {"stored, alpha sort", qpx_test::StoredFile(FlagAlphaSort, kWidth, kHeight, wrapped), QpxError::FileTooSmall},
+  };
+  EXPECT_LT(cases[0].file.size(), 200u);
+  for (const FailureCase& c : cases) {
+    const Decoded d = Decode(c.file);
+    EXPECT_FALSE(d.ok) << c.name;
+    EXPECT_EQ(d.error, c.expected) << c.name;
+  }
+}
+
 struct AcceptCase {
   const char* name;
   Bytes file;

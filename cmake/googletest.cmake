@@ -1,6 +1,8 @@
 # GoogleTest for the tests. A native build uses Debian's libraries; a cross
-# build (Windows) compiles Debian's GoogleTest sources with its own compiler.
-if(NOT CMAKE_CROSSCOMPILING)
+# build (Windows) or a 32-bit one compiles Debian's GoogleTest sources with
+# its own compiler.
+option(QPX_GOOGLETEST_FROM_SOURCE "Build GoogleTest from its sources" ${CMAKE_CROSSCOMPILING})
+if(NOT QPX_GOOGLETEST_FROM_SOURCE)
   find_package(GTest REQUIRED)
   return()
 endif()

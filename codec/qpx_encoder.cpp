@@ -147,7 +147,7 @@ QpxBlock EncodeQpx(const std::uint8_t* pixels, int width, int height, QpxFilter 
       if (compressed) return compressed;
       if (!zlibFailed) return {};
       // zlib refused: the stored form of the untouched pixels.
-      std::memcpy(file.data() + kQpxHeaderSize, pixels, len);
+      std::memcpy(file.data() + kQpxHeaderSize, pixels, static_cast<std::size_t>(len));  // within kQpxMaxPixelBytes
       file.data()[kQpxFlagsOffset] = 0;
       return file;
     }

@@ -266,7 +266,7 @@ bool ParseDibHeader(Bytes dib, DibHeader& header) {
     const std::uint64_t usable = std::min<std::uint64_t>({paletteEntries, 256, held});
     for (std::uint64_t i = 0; i < usable; ++i) {
       const std::uint8_t* entry = p + paletteStart + i * entryBytes;
-      header.palette[i] = {entry[0], entry[1], entry[2]};
+      header.palette[static_cast<std::size_t>(i)] = {entry[0], entry[1], entry[2]};  // i < 256
     }
   }
   return true;

@@ -27,7 +27,7 @@ OPJ_SIZE_T ReadStream(void* out, OPJ_SIZE_T count, void* user) {
   auto* stream = static_cast<MemoryStream*>(user);
   if (stream->offset >= stream->size) return static_cast<OPJ_SIZE_T>(-1);  // the end
   const std::uint64_t n = std::min<std::uint64_t>(count, stream->size - stream->offset);
-  std::memcpy(out, stream->data + stream->offset, n);
+  std::memcpy(out, stream->data + stream->offset, static_cast<std::size_t>(n));  // n <= count
   stream->offset += n;
   return static_cast<OPJ_SIZE_T>(n);
 }

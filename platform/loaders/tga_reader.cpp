@@ -93,7 +93,8 @@ std::unique_ptr<Image> ReadTga(Bytes file, const ReadLimits& limits) {
   std::uint8_t bgr[3];
   if (!runLength) {
     for (std::uint64_t i = 0; i < pixelCount; ++i) {
-      ToBgr(&data[i * static_cast<std::uint64_t>(bytesPerPixel)], bytesPerPixel, bgr);
+      // Within the data: pixelCount * bytesPerPixel <= data.size() was checked above.
+      ToBgr(&data[static_cast<std::size_t>(i * static_cast<std::uint64_t>(bytesPerPixel))], bytesPerPixel, bgr);
       writer.Put(bgr);
     }
     return image;

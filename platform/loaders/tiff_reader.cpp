@@ -34,7 +34,7 @@ tmsize_t ReadMemory(thandle_t handle, void* out, tmsize_t size) {
   auto* file = static_cast<MemoryFile*>(handle);
   if (size <= 0 || file->offset >= file->size) return 0;
   const toff_t count = std::min<toff_t>(static_cast<toff_t>(size), file->size - file->offset);
-  std::memcpy(out, file->data + file->offset, count);
+  std::memcpy(out, file->data + file->offset, static_cast<std::size_t>(count));  // count <= size
   file->offset += count;
   return static_cast<tmsize_t>(count);
 }

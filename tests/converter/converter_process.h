@@ -1,10 +1,11 @@
-// Runs the built QpxConverter as a child process in a folder of the test's.
+// Runs the built QpxConverter as a child process in a folder of the test's
+// (fork and exec on POSIX, CreateProcessW on Windows), its standard streams
+// connected to files or to pipes that the test holds.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ namespace converter_test {
 using qpx_test::ProcessResult;
 using qpx_test::RunOptions;
 
+// Whether RunOptions::fileSizeLimit can be had (POSIX has RLIMIT_FSIZE;
+// Windows has no such limit for a process).
+bool FileSizeLimitAvailable();
+
 // Runs the converter with `parameters` in `folder` until it ends.
 ProcessResult RunConverter(const std::string& folder, const std::vector<std::string>& parameters,
                            const RunOptions& options = {});
@@ -24,7 +29,7 @@ ProcessResult RunConverter(const std::string& folder, const std::vector<std::str
 // runs that wait for the user.
 class InteractiveConverter {
  public:
-  // `ignoreHangUp` starts it with SIGHUP ignored, as nohup does.
+  // `ignoreHangUp` starts it with SIGHUP ignored, as nohup does (POSIX).
   InteractiveConverter(const std::string& folder, const std::vector<std::string>& parameters,
                        bool ignoreHangUp = false);
   ~InteractiveConverter();
@@ -34,11 +39,13 @@ class InteractiveConverter {
   // Reads the output until it ends with `text`; false after `timeout` or at its end.
   bool WaitForOutputEnding(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Waits until the process sits in a read of its standard input, as the system
-  // reports it; false when it ends first or `timeout` passes.
+  // reports it; false when it ends first or `timeout` passes. (Windows reports
+  // no such thing: there it tells whether the process, whose output so far
+  // has been read, is still there.)
   bool WaitUntilReadingInput(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   void Send(std::string_view bytes);
   void CloseInput();
-  void Signal(int signalNumber);
+  void Signal(int signalNumber);  // POSIX only
   // Waits for the end of the process (at most `timeout`, then kills it) and the rest of its output.
   ProcessResult Finish(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
@@ -50,12 +57,9 @@ class InteractiveConverter {
   // Collects the exit status once the process has ended; true when it has.
   bool Reap(bool wait);
 
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int outputFd_ = -1;
+  struct Child;  // the system's process and pipes
+  std::unique_ptr<Child> child_;
   std::string output_;
-  bool finished_ = false;  // reaped, its status in status_
-  int status_ = 0;
 };
 
 }  // namespace converter_test

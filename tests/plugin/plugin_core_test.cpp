@@ -78,6 +78,14 @@ class Releasing : public ::testing::Test {
   }
   void TearDown() override { qpx_testing::DisarmAllocationFailure(); }
 
+  // Built in steps: GCC 12 warns falsely (-Wrestrict) about "text" + std::string + "text" in 32-bit builds.
+  static std::string FailedAllocation(int fail) {
+    std::string text = "allocation ";
+    text += std::to_string(fail);
+    text += " failed";
+    return text;
+  }
+
   // Nothing the plug-in made is left: no handle, no block, no image.
   void ExpectNothingHeld(const std::string& what) {
     EXPECT_EQ(LoadHandles().Count(), 0u) << what;
@@ -126,7 +134,7 @@ TEST_F(Releasing, ReadingWhenMemoryRunsOut) {
       gfpLoadPictureExit(handle);
     }
     qpx_testing::DisarmAllocationFailure();
-    ExpectNothingHeld("allocation " + std::to_string(fail) + " failed");
+    ExpectNothingHeld(FailedAllocation(fail));
   }
 }
 
@@ -148,7 +156,7 @@ TEST_F(Releasing, SavingWhenMemoryRunsOut) {
     }
     const bool failed = qpx_testing::AllocationCount() - before > fail;
     qpx_testing::DisarmAllocationFailure();
-    ExpectNothingHeld("allocation " + std::to_string(fail) + " failed");
+    ExpectNothingHeld(FailedAllocation(fail));
     if (!std::filesystem::exists(path)) {
       sawFailure = true;
       continue;

@@ -29,13 +29,24 @@ void Decode(int status, ProcessResult& result) {
 
 }  // namespace
 
+bool FileSizeLimitAvailable() { return true; }
+
+struct InteractiveConverter::Child {
+  pid_t pid = -1;
+  int input = -1;
+  int output = -1;
+  bool finished = false;  // reaped, its status in status
+  int status = 0;
+};
+
 ProcessResult RunConverter(const std::string& folder, const std::vector<std::string>& parameters,
                            const RunOptions& options) {
   return qpx_test::RunProgram(QPX_CONVERTER_PATH, folder, parameters, options);
 }
 
 InteractiveConverter::InteractiveConverter(const std::string& folder, const std::vector<std::string>& parameters,
-                                           bool ignoreHangUp) {
+                                           bool ignoreHangUp)
+    : child_(std::make_unique<Child>()) {
   int toChild[2], fromChild[2];
   if (::pipe2(toChild, O_CLOEXEC) != 0) return;
   if (::pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -45,8 +56,8 @@ InteractiveConverter::InteractiveConverter(const std::string& folder, const std:
   }
   qpx_test::ProgramArguments arguments(QPX_CONVERTER_PATH, parameters);
   ::signal(SIGPIPE, SIG_IGN);  // a converter that has ended must not end the test with it
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  child_->pid = ::fork();
+  if (child_->pid == 0) {
     ::dup2(toChild[0], 0);
     ::dup2(fromChild[1], 1);
     const int null = ::open("/dev/null", O_WRONLY);
@@ -55,25 +66,25 @@ InteractiveConverter::InteractiveConverter(const std::string& folder, const std:
   }
   ::close(toChild[0]);
   ::close(fromChild[1]);
-  input_ = toChild[1];
-  outputFd_ = fromChild[0];
+  child_->input = toChild[1];
+  child_->output = fromChild[0];
 }
 
 InteractiveConverter::~InteractiveConverter() {
-  if (pid_ > 0 && !finished_) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (child_->pid > 0 && !child_->finished) {
+    ::kill(child_->pid, SIGKILL);
+    ::waitpid(child_->pid, nullptr, 0);
   }
-  if (input_ >= 0) ::close(input_);
-  if (outputFd_ >= 0) ::close(outputFd_);
+  if (child_->input >= 0) ::close(child_->input);
+  if (child_->output >= 0) ::close(child_->output);
 }
 
 bool InteractiveConverter::ReadSome(std::chrono::milliseconds timeout) {
-  if (outputFd_ < 0) return false;
-  struct pollfd ready {outputFd_, POLLIN, 0};
+  if (child_->output < 0) return false;
+  struct pollfd ready {child_->output, POLLIN, 0};
   if (::poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return true;
   char buffer[4096];
-  const ssize_t got = ::read(outputFd_, buffer, sizeof buffer);
+  const ssize_t got = ::read(child_->output, buffer, sizeof buffer);
   if (got <= 0) return false;
   output_.append(buffer, static_cast<std::size_t>(got));
   return true;
@@ -91,9 +102,9 @@ bool InteractiveConverter::WaitForOutputEnding(std::string_view text, std::chron
 }
 
 bool InteractiveConverter::Reap(bool wait) {
-  if (pid_ <= 0 || finished_) return finished_;
-  if (::waitpid(pid_, &status_, wait ? 0 : WNOHANG) == pid_) finished_ = true;
-  return finished_;
+  if (child_->pid <= 0 || child_->finished) return child_->finished;
+  if (::waitpid(child_->pid, &child_->status, wait ? 0 : WNOHANG) == child_->pid) child_->finished = true;
+  return child_->finished;
 }
 
 namespace {
@@ -111,8 +122,8 @@ bool BlockedReadingInput(pid_t pid) {
 
 bool InteractiveConverter::WaitUntilReadingInput(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (pid_ > 0 && !Reap(false)) {
-    if (BlockedReadingInput(pid_)) return true;
+  while (child_->pid > 0 && !Reap(false)) {
+    if (BlockedReadingInput(child_->pid)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::yield();
   }
@@ -120,32 +131,32 @@ bool InteractiveConverter::WaitUntilReadingInput(std::chrono::milliseconds timeo
 }
 
 void InteractiveConverter::Send(std::string_view bytes) {
-  if (input_ >= 0) {
-    const ssize_t put = ::write(input_, bytes.data(), bytes.size());
+  if (child_->input >= 0) {
+    const ssize_t put = ::write(child_->input, bytes.data(), bytes.size());
     (void)put;
   }
 }
 
 void InteractiveConverter::CloseInput() {
-  if (input_ >= 0) ::close(input_);
-  input_ = -1;
+  if (child_->input >= 0) ::close(child_->input);
+  child_->input = -1;
 }
 
 void InteractiveConverter::Signal(int signalNumber) {
-  if (pid_ > 0 && !finished_) ::kill(pid_, signalNumber);
+  if (child_->pid > 0 && !child_->finished) ::kill(child_->pid, signalNumber);
 }
 
 ProcessResult InteractiveConverter::Finish(std::chrono::milliseconds timeout) {
   ProcessResult result;
-  if (pid_ <= 0) return result;
+  if (child_->pid <= 0) return result;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline && ReadSome(std::chrono::milliseconds(50))) {
   }
   if (!Reap(false)) {
-    ::kill(pid_, SIGKILL);
+    ::kill(child_->pid, SIGKILL);
     Reap(true);
   }
-  Decode(status_, result);
+  Decode(child_->status, result);
   result.output = output_;
   return result;
 }

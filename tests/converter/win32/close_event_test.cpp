@@ -1,0 +1,86 @@
+// Closing the console window while a job writes its output: the close routine
+// removes the unfinished file and the process ends with exit code 0. Existing
+// files stay as they were, and every output that is there is complete.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "qpx/codec.h"
+#include "bridge/qpx_image.h"
+#include "tests/converter/png_fixture.h"
+#include "tests/support/test_images.h"
+
+#ifndef QPX_CLOSE_EVENT_PROBE
+#error "QPX_CLOSE_EVENT_PROBE names the probe program"
+#endif
+
+namespace converter_test {
+namespace {
+
+std::wstring Wide(const std::string& text) { return std::filesystem::path(text).wstring(); }
+
+// Runs the probe in `folder`; its exit code, or -1.
+int RunProbe(const std::string& folder, const std::string& list) {
+  std::wstring program = std::filesystem::absolute(QPX_CLOSE_EVENT_PROBE).wstring();
+  std::wstring line = L"\"" + program + L"\" \"" + Wide(list) + L"\"";
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  // The transcript goes to a file: standard output redirected, as in a batch file.
+  HANDLE out = ::CreateFileW(Wide(folder + "/transcript.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                            nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION process{};
+  const bool started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        Wide(folder).c_str(), &startup, &process);
+  ::CloseHandle(out);
+  ::CloseHandle(in);
+  if (!started) return -1;
+  ::CloseHandle(process.hThread);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+TEST(ConsoleCloseEvent, DuringAWriteLeavesNoPartialFile) {
+  qpx_test::TempDir dir;
+  // Stored 32-bit output of 16 MiB a job: most of a job's time is its write.
+  constexpr int kSide = 2048;
+  const std::vector<std::uint8_t> sprite = qpx_test::MakeSprite(kSide, kSide, 5);
+  ASSERT_TRUE(WritePng(dir.File("big.png"), sprite, kSide, kSide));
+  ASSERT_TRUE(qpx_test::WriteBytes(dir.File("keep.qpx"), {'o', 'l', 'd'}));
+  std::string list;
+  for (int job = 0; job < 20; ++job) list += "big.png /o out" + std::to_string(job) + ".qpx\n";
+  list += "big.png /o keep.qpx\n";
+  ASSERT_TRUE(qpx_test::WriteBytes(dir.File("list.txt"), {list.begin(), list.end()}));
+
+  EXPECT_EQ(RunProbe(dir.path(), "list.txt"), 0) << "3: no write was caught";
+
+  bool keepReplaced = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(entry.path().extension(), ".tmp") << name << " was left behind";
+    if (name == "keep.qpx") keepReplaced = std::filesystem::file_size(entry.path()) != 3;
+    if (entry.path().extension() != ".qpx" || name == "keep.qpx") continue;
+    QpxBlock file = LoadQpxFile(entry.path().string());
+    int width = 0, height = 0;
+    QpxBlock pixels = file ? DecodeQpx(file.data(), file.size(), width, height) : QpxBlock();
+    ASSERT_TRUE(pixels) << name << " is not a whole QPX file";
+    EXPECT_TRUE(std::equal(sprite.begin(), sprite.end(), pixels.data())) << name;
+  }
+  EXPECT_FALSE(keepReplaced) << "the run went on after the close event";
+}
+
+}  // namespace
+}  // namespace converter_test

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
       if (!entry->is_regular_file()) continue;
       std::ifstream in(entry->path(), std::ios::binary);
       if (!in) {
-        std::fprintf(stderr, "%s: cannot be read\n", entry->path().c_str());
+        std::fprintf(stderr, "%s: cannot be read\n", entry->path().string().c_str());
         return 1;
       }
       std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

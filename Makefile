@@ -91,12 +91,15 @@ windows: windows-configure
 	@cmake --build $(WIN64) -j $(JOBS) --target deliverables
 	@cmake --build $(WIN32) -j $(JOBS) --target deliverables
 
-# Both Windows builds with their tests, run under Wine (a prefix in each build folder).
-test-windows: windows-configure
+# Both Windows builds with their tests, run under Wine (a prefix in each build
+# folder); then the demo's conversions by QpxConverter.exe and by the Linux
+# build, compared byte for byte.
+test-windows: build windows-configure
 	@cmake --build $(WIN64) -j $(JOBS)
 	@cmake --build $(WIN32) -j $(JOBS)
 	@./tools/run-tests.sh $(WIN64) $(JOBS)
 	@./tools/run-tests.sh $(WIN32) $(JOBS)
+	@./tools/compare-windows-converter.sh $(BUILD) $(WIN64)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(SCALAR) $(FUZZ) $(M32) $(WIN64) $(WIN32)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "qpx/format.h"
 #include "codec/qpx_pixel_assembler.h"
@@ -25,6 +26,15 @@ struct CompressedData {
 // the stream is complete, intact and no longer than rawSize (a shorter one
 // leaves zeros). Codes: 8, or 1 when a buffer cannot be had.
 QpxError InflateStreaming(const CompressedData& data, PixelAssembler& assembler);
+
+// Where the streaming inflater takes a stream that is not in memory whole:
+// points `next` at the stream's next `count` bytes (count 0 once there are
+// none left), or returns the code of a read that failed.
+using StreamInput = std::function<QpxError(const std::uint8_t*& next, std::size_t& count)>;
+
+// The same with the stream taken from `input`, inflating to at most `rawSize`
+// bytes; with no assembler the stream is only checked and every byte dropped.
+QpxError InflateStreaming(const StreamInput& input, std::size_t rawSize, PixelAssembler* assembler);
 
 // Whether the whole-buffer inflater (libdeflate) is part of this build.
 bool WholeBufferInflateAvailable();

@@ -1,7 +1,5 @@
 #include "codec/qpx_stream_decoder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "codec/qpx_error.h"
 #include "codec/qpx_header.h"
+#include "codec/qpx_inflate.h"
 #include "codec/qpx_pixel_assembler.h"
 #include "codec/qpx_transforms.h"
 
@@ -19,23 +18,6 @@ namespace {
 
 // Read, inflated and placed at a time: small enough to stay in the cache.
 constexpr std::size_t kPieceSize = 128 * 1024;
-
-// zlib's inflate state, ended on every path.
-class Inflater {
- public:
-  Inflater() { ready_ = inflateInit(&stream_) == Z_OK; }
-  ~Inflater() {
-    if (ready_) inflateEnd(&stream_);
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-  bool ready() const { return ready_; }
-  z_stream& stream() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool ready_ = false;
-};
 
 }  // namespace
 
@@ -124,55 +106,27 @@ QpxError StreamDecoder::ReadStored(std::uint8_t* picture) {
   return QpxError::None;
 }
 
-// Succeeds exactly when zlib's one-shot uncompress into rawSize bytes would:
-// the stream is complete, intact and no longer than rawSize. Bytes beyond the
-// picture are checked and dropped.
+// The stream read a piece at a time through the reader, inflated by the
+// decoder's streaming inflater: the same pixels and codes as DecodeQpx.
 QpxError StreamDecoder::Inflate(std::uint8_t* picture) {
-  const std::size_t rawSize = layout_.rawSize;
   PixelAssembler assembler(picture, layout_.pixelBytes, layout_.width, layout_.height, layout_.flags,
                            FirstPlanes::InPicture);
-  if (picture != nullptr && !assembler.Prepare()) return QpxError::NoMemory;
   QpxBlock input;
-  if (layout_.packedSize > 0) {
-    input = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(std::min<std::size_t>(kPieceSize, layout_.packedSize)));
-    if (!input) return QpxError::NoMemory;
-  }
-  QpxBlock piece;  // for the bytes that cannot be written where they belong, or are dropped
-  Inflater inflater;
-  if (!inflater.ready()) return QpxError::DecompressionFailed;
-  z_stream& z = inflater.stream();
   std::size_t unread = layout_.packedSize;
-  for (;;) {
-    if (z.avail_in == 0 && unread > 0) {
-      const std::size_t wanted = std::min(input.size(), unread);
-      if (reader_(input.data(), wanted) < wanted) return QpxError::ShortRead;
-      unread -= wanted;
-      z.next_in = input.data();
-      z.avail_in = static_cast<uInt>(wanted);
-    }
-    std::size_t room = 0;
-    std::uint8_t* destination = picture != nullptr ? assembler.DirectDestination(room) : nullptr;
-    if (destination == nullptr || room == 0) {
-      if (!piece) piece = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(std::min(kPieceSize, rawSize)));
-      if (!piece) return QpxError::NoMemory;
-      destination = piece.data();
-      room = piece.size();
-    }
-    room = std::min({room, kPieceSize, rawSize - static_cast<std::size_t>(z.total_out)});
-    z.next_out = destination;
-    z.avail_out = static_cast<uInt>(room);
-    const int status = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = room - z.avail_out;
-    if (picture != nullptr) {
-      if (destination == piece.data()) {
-        assembler.Take(piece.data(), produced);
-      } else {
-        assembler.TookDirect(produced);
-      }
-    }
-    if (status == Z_STREAM_END) break;
-    if (status != Z_OK) return QpxError::DecompressionFailed;  // damaged, cut short, or longer than rawSize
-  }
+  const StreamInput fromReader = [&](const std::uint8_t*& next, std::size_t& count) {
+    count = 0;
+    if (unread == 0) return QpxError::None;
+    if (!input) input = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(std::min(kPieceSize, unread)));
+    if (!input) return QpxError::NoMemory;
+    const std::size_t wanted = std::min(input.size(), unread);
+    if (reader_(input.data(), wanted) < wanted) return QpxError::ShortRead;
+    unread -= wanted;
+    next = input.data();
+    count = wanted;
+    return QpxError::None;
+  };
+  const QpxError inflated = InflateStreaming(fromReader, layout_.rawSize, picture != nullptr ? &assembler : nullptr);
+  if (inflated != QpxError::None) return inflated;
   if (picture != nullptr) assembler.Finish();
   return QpxError::None;
 }

@@ -7,8 +7,11 @@
 // thread of its own. The routine runs the converter's cleanup and ends the
 // process with exit code 0.
 //
-//   close_event_probe LIST
+//   close_event_probe LIST [kill]
 //
+// With "kill" it ends itself instead (TerminateProcess, exit code 7), as a
+// process killed from outside ends: no routine runs, and only the files'
+// own deletion mark keeps the unfinished output from staying behind.
 // Exit code 3: every job ended before a write could be caught.
 #include <windows.h>
 
@@ -34,6 +37,7 @@ bool TemporaryFileExists() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  const bool kill = argc > 2 && std::string(argv[2]) == "kill";
   std::atomic<bool> runOver{false};
   const std::string list = argv[1];
   std::thread run([&] {
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
       return 3;
     }
   }
+  if (kill) ::TerminateProcess(::GetCurrentProcess(), 7);
   platform::win32::ConsoleControlRoutine(CTRL_CLOSE_EVENT);
   run.join();  // not reached: the routine ends the process
   return 4;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "qpx/codec.h"
 #include "bridge/qpx_image.h"
@@ -24,9 +25,9 @@ namespace {
 std::wstring Wide(const std::string& text) { return std::filesystem::path(text).wstring(); }
 
 // Runs the probe in `folder`; its exit code, or -1.
-int RunProbe(const std::string& folder, const std::string& list) {
+int RunProbe(const std::string& folder, const std::string& list, const wchar_t* mode = L"") {
   std::wstring program = std::filesystem::absolute(QPX_CLOSE_EVENT_PROBE).wstring();
-  std::wstring line = L"\"" + program + L"\" \"" + Wide(list) + L"\"";
+  std::wstring line = L"\"" + program + L"\" \"" + Wide(list) + L"\" " + mode;
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   // The transcript goes to a file: standard output redirected, as in a batch file.
   HANDLE out = ::CreateFileW(Wide(folder + "/transcript.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
@@ -53,33 +54,55 @@ int RunProbe(const std::string& folder, const std::string& list) {
   return static_cast<int>(code);
 }
 
-TEST(ConsoleCloseEvent, DuringAWriteLeavesNoPartialFile) {
-  qpx_test::TempDir dir;
+class ConsoleCloseEvent : public testing::Test {
+ protected:
   // Stored 32-bit output of 16 MiB a job: most of a job's time is its write.
-  constexpr int kSide = 2048;
-  const std::vector<std::uint8_t> sprite = qpx_test::MakeSprite(kSide, kSide, 5);
-  ASSERT_TRUE(WritePng(dir.File("big.png"), sprite, kSide, kSide));
-  ASSERT_TRUE(qpx_test::WriteBytes(dir.File("keep.qpx"), {'o', 'l', 'd'}));
-  std::string list;
-  for (int job = 0; job < 20; ++job) list += "big.png /o out" + std::to_string(job) + ".qpx\n";
-  list += "big.png /o keep.qpx\n";
-  ASSERT_TRUE(qpx_test::WriteBytes(dir.File("list.txt"), {list.begin(), list.end()}));
+  static constexpr int kSide = 2048;
 
-  EXPECT_EQ(RunProbe(dir.path(), "list.txt"), 0) << "3: no write was caught";
-
-  bool keepReplaced = false;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_NE(entry.path().extension(), ".tmp") << name << " was left behind";
-    if (name == "keep.qpx") keepReplaced = std::filesystem::file_size(entry.path()) != 3;
-    if (entry.path().extension() != ".qpx" || name == "keep.qpx") continue;
-    QpxBlock file = LoadQpxFile(entry.path().string());
-    int width = 0, height = 0;
-    QpxBlock pixels = file ? DecodeQpx(file.data(), file.size(), width, height) : QpxBlock();
-    ASSERT_TRUE(pixels) << name << " is not a whole QPX file";
-    EXPECT_TRUE(std::equal(sprite.begin(), sprite.end(), pixels.data())) << name;
+  void SetUp() override {
+    sprite_ = qpx_test::MakeSprite(kSide, kSide, 5);
+    ASSERT_TRUE(WritePng(dir_.File("big.png"), sprite_, kSide, kSide));
+    ASSERT_TRUE(qpx_test::WriteBytes(dir_.File("keep.qpx"), {'o', 'l', 'd'}));
+    std::string list;
+    for (int job = 0; job < 20; ++job) list += "big.png /o out" + std::to_string(job) + ".qpx\n";
+    list += "big.png /o keep.qpx\n";
+    ASSERT_TRUE(qpx_test::WriteBytes(dir_.File("list.txt"), {list.begin(), list.end()}));
   }
-  EXPECT_FALSE(keepReplaced) << "the run went on after the close event";
+
+  // No temporary file is left, every output there is complete, and the run
+  // did not reach its last job.
+  void ExpectNothingHalfWritten() {
+    bool keepReplaced = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(entry.path().extension(), ".tmp") << name << " was left behind";
+      if (name == "keep.qpx") keepReplaced = std::filesystem::file_size(entry.path()) != 3;
+      if (entry.path().extension() != ".qpx" || name == "keep.qpx") continue;
+      QpxBlock file = LoadQpxFile(entry.path().string());
+      int width = 0, height = 0;
+      QpxBlock pixels = file ? DecodeQpx(file.data(), file.size(), width, height) : QpxBlock();
+      ASSERT_TRUE(pixels) << name << " is not a whole QPX file";
+      EXPECT_TRUE(std::equal(sprite_.begin(), sprite_.end(), pixels.data())) << name;
+    }
+    EXPECT_FALSE(keepReplaced) << "the run went on after it should have ended";
+  }
+
+  qpx_test::TempDir dir_;
+  std::vector<std::uint8_t> sprite_;
+};
+
+// The registered routine, called as Windows calls it: the converter's
+// cleanup runs and the process ends with exit code 0.
+TEST_F(ConsoleCloseEvent, DuringAWriteLeavesNoPartialFile) {
+  EXPECT_EQ(RunProbe(dir_.path(), "list.txt"), 0) << "3: no write was caught";
+  ExpectNothingHalfWritten();
+}
+
+// A process killed while it writes runs no code of its own: the temporary
+// file goes with its last handle all the same.
+TEST_F(ConsoleCloseEvent, AKillDuringAWriteLeavesNoPartialFileEither) {
+  EXPECT_EQ(RunProbe(dir_.path(), "list.txt", L"kill"), 7) << "3: no write was caught";
+  ExpectNothingHalfWritten();
 }
 
 }  // namespace

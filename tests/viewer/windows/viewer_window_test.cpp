@@ -141,7 +141,7 @@ class ViewerWindowTest : public ::testing::Test {
   qpx_test::StartedProgram viewer_;
 };
 
-TEST_F(ViewerWindowTest, ShowsThePictureBlendedOverTheFaceColourThroughResizingAndCovering) {
+TEST_F(ViewerWindowTest, ShowsThePictureBlendedOverTheFaceColourThroughResizingCoveringAndMinimising) {
   constexpr int kWidth = 160, kHeight = 80;
   // A path with spaces and letters outside ASCII reaches the title unchanged.
   const std::filesystem::path path = folder_.path() / L"Bilder f\u00fcr Tests" / L"Sprite \u00d6l.qpx";
@@ -250,6 +250,21 @@ TEST_F(ViewerWindowTest, ShowsThePictureBlendedOverTheFaceColourThroughResizingA
   EXPECT_TRUE(qpx_test::WritePng(ScreenshotPath("window_uncovered"), uncovered));
   EXPECT_TRUE(drawn) << "not painted again; see " << ScreenshotPath("window_uncovered");
 
+  // Minimised by its button and restored, it paints again.
+  ShowWindowAsync(window, SW_MINIMIZE);
+  const auto deadline = std::chrono::steady_clock::now() + qpx_test::kPatience;
+  while (!IsIconic(window) && std::chrono::steady_clock::now() < deadline) Sleep(20);
+  EXPECT_TRUE(IsIconic(window)) << "not minimised";
+  ShowWindowAsync(window, SW_RESTORE);
+  const Screenshot restored = qpx_test::WaitForClient(
+      window,
+      [&](const Screenshot& s) {
+        return !IsIconic(window) && s.width == kWideWidth && s.height == kWideHeight &&
+               PictureShows(s, kWidth, kHeight, face) && BackgroundAround(s, kWidth, kHeight, face);
+      },
+      qpx_test::kPatience, drawn);
+  EXPECT_TRUE(drawn) << "not restored and painted; client " << restored.width << "x" << restored.height;
+
   // Made smaller, the window cuts the picture off; nothing moves or scales.
   constexpr int kSmallWidth = kWidth / 2, kSmallHeight = kHeight / 2 + 3;
   ResizeClient(window, kSmallWidth, kSmallHeight);
@@ -338,7 +353,10 @@ TEST_F(ViewerWindowTest, APictureOfTheLargestSideOpensAWindowAndCloses) {
   const RECT place = qpx_test::PlaceInParent(children[0]);
   EXPECT_EQ(place.right - place.left, 32767);
   EXPECT_EQ(place.bottom - place.top, 1);
-  EXPECT_GE(ClientSize(window).cy, 1);
+  const SIZE client = ClientSize(window);
+  std::printf("client area for 32767 x 1: %ld x %ld\n", client.cx, client.cy);
+  EXPECT_GE(client.cx, 1);
+  EXPECT_GE(client.cy, 1);
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(viewer_.WaitForExit(qpx_test::kPatience), 0u);
 }

@@ -86,7 +86,7 @@ windows-configure: windows-deps
 	@cmake -S . -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw32.cmake $(WINDOWS_OPTIONS) \
 	    -DQPX_BUILD_CONVERTER=OFF -DQPX_BUILD_VIEWER=OFF >/dev/null
 
-# $(WIN64)/bin/QpxConverter.exe and Xqpx.usr, $(WIN32)/bin/Xqpx.usr.
+# $(WIN64)/bin/QpxConverter.exe, QpxViewer.exe and Xqpx.usr, $(WIN32)/bin/Xqpx.usr.
 windows: windows-configure
 	@cmake --build $(WIN64) -j $(JOBS) --target deliverables
 	@cmake --build $(WIN32) -j $(JOBS) --target deliverables

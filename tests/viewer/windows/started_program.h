@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace qpx_test {
 
@@ -24,9 +23,7 @@ class StartedProgram {
 
   // Starts `program` with exactly `commandLine` as the line it reads from
   // GetCommandLineW (its own name included, quoted as the caller wishes).
-  // `environment` adds NAME=value entries to the test's own environment.
-  static StartedProgram Start(const std::wstring& program, const std::wstring& commandLine,
-                              const std::vector<std::wstring>& environment = {});
+  static StartedProgram Start(const std::wstring& program, const std::wstring& commandLine);
 
   bool started() const { return process_ != nullptr; }
   DWORD id() const { return id_; }

@@ -1,6 +1,5 @@
 #include "tests/viewer/windows/viewer_windows.h"
 
-#include <atomic>
 #include <fstream>
 
 #include "qpx/codec.h"
@@ -22,24 +21,9 @@ std::filesystem::path TestProgramFolder() {
 
 std::wstring ViewerPath() { return (TestProgramFolder() / L".." / L".." / L"bin" / L"QpxViewer.exe").lexically_normal().wstring(); }
 
-StartedProgram StartViewer(const std::wstring& arguments, const std::vector<std::wstring>& environment) {
+StartedProgram StartViewer(const std::wstring& arguments) {
   const std::wstring viewer = ViewerPath();
-  return StartedProgram::Start(viewer, Quoted(viewer) + arguments, environment);
-}
-
-TempFolder::TempFolder() {
-  static std::atomic<int> counter{0};
-  const std::wstring name =
-      L"qpx-viewer-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
-  path_ = std::filesystem::temp_directory_path() / name;
-  std::error_code error;
-  std::filesystem::remove_all(path_, error);
-  std::filesystem::create_directories(path_, error);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code error;
-  std::filesystem::remove_all(path_, error);
+  return StartedProgram::Start(viewer, Quoted(viewer) + arguments);
 }
 
 bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

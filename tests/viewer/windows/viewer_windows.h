@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_images.h"
 #include "tests/viewer/windows/started_program.h"
 
 namespace qpx_test {
@@ -28,21 +29,20 @@ std::wstring ViewerPath();
 
 // The viewer started with `arguments` after its quoted name, exactly as
 // given (spaces and quotes included).
-StartedProgram StartViewer(const std::wstring& arguments, const std::vector<std::wstring>& environment = {});
+StartedProgram StartViewer(const std::wstring& arguments);
 
-// A fresh folder under the system's temporary folder, removed afterwards.
+// The test's own temporary folder (removed afterwards) as a path, for the
+// names outside ASCII that the tests give files in it.
 class TempFolder {
  public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  std::filesystem::path path_;
+  TempDir dir_;
+  std::filesystem::path path_{dir_.path()};
 };
 
+// Writes the bytes as the file; the wide path reaches the system unchanged.
 bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 // A QPX file of the BGRA pixels, compressed and filtered.
 bool WriteQpxFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& pixels, int width, int height);

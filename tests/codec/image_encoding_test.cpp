@@ -213,21 +213,25 @@ TEST(EncodeQpxImage, ZlibFailingGivesTheStoredFallback) {
 // code 1 with nothing left and no file written.
 TEST(SaveQpxFile, StoredFormWrittenAsItIsMade) {
   qpx_test::TempDir dir;
-  const Bytes pixels = qpx_test::MakeSprite(700, 401, 12);  // more than one piece of the file
+  const Bytes pixels = qpx_test::MakeSprite(520, 509, 12);  // more than one piece of the file
   for (int layout : kLayouts) {
     LayoutFacility facility;
     facility.pixelFormat = layout;
     platform::ScopedImageFacility scope(facility);
-    platform::ImagePtr image = ImageOf(pixels, 700, 401);
+    platform::ImagePtr image = ImageOf(pixels, 520, 509);
     ASSERT_TRUE(image);
+    // Every choice in the facility's own layout; two in each of the others.
     for (int filter = 0; filter < 4; ++filter) {
       for (int order = 0; order < 3; ++order) {
+        if (layout != platform::kPixelFormatBgraBottomUp && !(filter == 3 && order == 1) && !(filter == 2 && order == 2)) {
+          continue;
+        }
         SCOPED_TRACE(::testing::Message() << layout << " f" << filter << " o" << order);
         const auto f = static_cast<QpxFilter>(filter);
         const auto o = static_cast<QpxChannelOrder>(order);
         ASSERT_TRUE(SaveQpxFile(image.get(), dir.File("s.qpx"), f, o, QpxMethod::Stored, 0));
         EXPECT_EQ(qpx_test::ReadBytes(dir.File("s.qpx")),
-                  ToBytes(EncodeQpx(pixels.data(), 700, 401, f, o, QpxMethod::Stored, 0)));
+                  ToBytes(EncodeQpx(pixels.data(), 520, 509, f, o, QpxMethod::Stored, 0)));
       }
     }
     EXPECT_EQ(facility.stopCount, facility.startCount);

@@ -11,8 +11,6 @@ namespace qpx_internal {
 
 namespace {
 
-constexpr std::size_t kPieceSize = 128 * 1024;
-
 struct FreeDecompressor {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
@@ -29,11 +27,11 @@ bool InflateWholeBuffer(const CompressedData& data, PixelAssembler& assembler) {
     SetQpxLastError(codeBefore);
     return false;
   };
-  if (!assembler.Prepare()) return keepCode();
   const std::size_t picture = assembler.PictureSize();
 
   // Without a channel order the data is the picture and goes straight into
-  // the result; with one it needs a buffer of its own.
+  // the result; with one it needs a buffer of its own, which the assembler
+  // then reads in place of its side buffer.
   std::size_t room = 0;
   std::uint8_t* out = assembler.DirectDestination(room);
   QpxBlock separate;
@@ -54,9 +52,7 @@ bool InflateWholeBuffer(const CompressedData& data, PixelAssembler& assembler) {
     assembler.TookDirect(produced);
     return true;
   }
-  for (std::size_t at = 0; at < produced; at += kPieceSize) {
-    assembler.Take(out + at, std::min(kPieceSize, produced - at));
-  }
+  assembler.TakeAll(std::move(separate), produced);
   return true;
 }
 

@@ -80,6 +80,14 @@ void PixelAssembler::Take(const std::uint8_t* bytes, std::size_t count) {
   RestoreRows(CompleteRows());
 }
 
+void PixelAssembler::TakeAll(QpxBlock data, std::size_t count) {
+  constexpr std::size_t kPiece = 128 * 1024;  // joined and restored while in the cache
+  count = std::min(count, size_);
+  side_ = std::move(data);  // its first sideLength_ bytes are the side part
+  received_ = std::min(count, sideLength_);
+  for (std::size_t at = received_; at < count; at += kPiece) Take(side_.data() + at, std::min(kPiece, count - at));
+}
+
 // Writes the pixels that the last part's bytes [start, start + count) reach,
 // with the side buffer's bytes. A pixel cut by a piece's edge gets its bytes
 // one by one.

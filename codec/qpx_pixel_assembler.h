@@ -49,6 +49,11 @@ class PixelAssembler {
   void TookDirect(std::size_t count);
   // The next `count` bytes of the data.
   void Take(const std::uint8_t* bytes, std::size_t count);
+  // All the data at once, in a block the assembler keeps until it is gone:
+  // `count` bytes of it (fewer than the picture when the data ended early).
+  // Instead of Prepare and Take: the planes that come first are read where
+  // they lie, so no side buffer is needed.
+  void TakeAll(QpxBlock data, std::size_t count);
   // The data has ended: completes the pixels and rows it did not reach.
   void Finish();
 

@@ -15,7 +15,7 @@ using qpx_reference::Bytes;
 
 namespace {
 
-// Feeds `data` as the decoder does: into the direct destination when there
+// Feeds `data` as the streaming decoder does: into the direct destination when there
 // is one (if `direct`), else through Take, at most `pieceLength` bytes a time.
 Bytes Assemble(const Bytes& data, std::size_t size, int width, int height, std::uint8_t flags,
                std::size_t pieceLength, bool direct, qpx_internal::FirstPlanes firstPlanes) {
@@ -41,6 +41,18 @@ Bytes Assemble(const Bytes& data, std::size_t size, int width, int height, std::
   return buffer;
 }
 
+// Hands `data` over at once in a block of its own (TakeAll), as the
+// whole-buffer inflater does; no Prepare, no side buffer.
+Bytes AssembleAll(const Bytes& data, std::size_t size, int width, int height, std::uint8_t flags) {
+  Bytes buffer(size, 0xCD);
+  PixelAssembler assembler(buffer.data(), buffer.size(), width, height, flags);
+  QpxBlock block = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(std::max<std::size_t>(data.size(), 1)));
+  std::copy(data.begin(), data.end(), block.data());
+  assembler.TakeAll(std::move(block), data.size());
+  assembler.Finish();
+  return buffer;
+}
+
 }  // namespace
 
 TEST(PixelAssembler, AnyCutsGiveTheSamePicture) {
@@ -58,6 +70,8 @@ TEST(PixelAssembler, AnyCutsGiveTheSamePicture) {
                                                       height, (flags >> 4) & 3);
         std::copy(picture.begin(), picture.end(), expected.begin());
 
+        ASSERT_EQ(AssembleAll(data, size, width, height, flags), expected)
+            << width << "x" << height << " flags " << int(flags) << " data " << dataLength << " at once";
         for (std::size_t pieceLength : {1, 2, 3, 5, 7, 64, 100000}) {
           for (bool direct : {false, true}) {
             for (auto firstPlanes : {qpx_internal::FirstPlanes::Aside, qpx_internal::FirstPlanes::InPicture}) {

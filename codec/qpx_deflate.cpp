@@ -62,7 +62,8 @@ Level9Deflater::Result Level9Deflater::Compress(const std::uint8_t* in, std::siz
   return Result::Failed;
 }
 
-constexpr std::size_t kMeterChunk = 64 * 1024;
+// Small enough that a stream past its limit stops soon after it.
+constexpr std::size_t kMeterChunk = 8 * 1024;
 
 DeflateMeter::DeflateMeter(int level) {
   out_ = QpxBlock::AllocateForOverwrite(static_cast<std::int64_t>(kMeterChunk));
@@ -73,7 +74,8 @@ DeflateMeter::~DeflateMeter() {
   if (ready_) deflateEnd(&stream_);
 }
 
-DeflateMeter::Result DeflateMeter::Measure(const std::uint8_t* in, std::size_t len, std::size_t& length) {
+DeflateMeter::Result DeflateMeter::Measure(const std::uint8_t* in, std::size_t len, std::size_t limit,
+                                           std::size_t& length) {
   constexpr std::size_t kMaxChunk = std::numeric_limits<uInt>::max();
   if (!out_) return Result::NoMemory;
   if (!CompressionMayRun() || !ready_ || len > kMaxChunk || deflateReset(&stream_) != Z_OK) return Result::Failed;
@@ -85,6 +87,7 @@ DeflateMeter::Result DeflateMeter::Measure(const std::uint8_t* in, std::size_t l
     stream_.avail_out = static_cast<uInt>(kMeterChunk);
     const int status = deflate(&stream_, Z_FINISH);
     total += kMeterChunk - stream_.avail_out;
+    if (limit != 0 && total > limit) return Result::OverLimit;
     if (status == Z_STREAM_END) break;
     if (status != Z_OK && status != Z_BUF_ERROR) return Result::Failed;
   }

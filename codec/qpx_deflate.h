@@ -53,12 +53,14 @@ class DeflateMeter {
 
   enum class Result {
     Measured,
-    NoMemory,  // the codec's allocator could not give the output buffer (code 1)
-    Failed,    // zlib could not run (lack of memory)
+    OverLimit,  // the stream is longer than the limit: it stopped there
+    NoMemory,   // the codec's allocator could not give the output buffer (code 1)
+    Failed,     // zlib could not run (lack of memory)
   };
 
-  // The length of the stream of `len` bytes.
-  Result Measure(const std::uint8_t* in, std::size_t len, std::size_t& length);
+  // The length of the stream of `len` bytes, or OverLimit as soon as its
+  // output passes `limit` bytes (0: no limit).
+  Result Measure(const std::uint8_t* in, std::size_t len, std::size_t limit, std::size_t& length);
 
  private:
   z_stream stream_{};

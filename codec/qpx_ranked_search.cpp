@@ -2,9 +2,11 @@
 // then level 9 on the smallest and on every candidate within a margin of it.
 //
 // Stage 1 makes each filter's bytes once and measures that filter's three
-// orders with one reused level-1 stream per thread. Stage 2 runs the
-// finalists in candidate order with early abandon: a finalist's deflate stops
-// once its output can no longer beat the best stream known when it starts.
+// orders with one reused level-1 stream per thread; a stream stops once it
+// is past the margin of the smallest one measured so far (it cannot be a
+// finalist). Stage 2 runs the finalists with early abandon: a finalist's
+// deflate stops once its output can no longer beat the best stream known
+// when it starts.
 // The winner is the smallest stream, the earlier candidate on equal lengths;
 // any thread count finds the same one (a finalist is only abandoned when
 // another, complete one beats or equals it with the tie rule on its side),
@@ -33,15 +35,32 @@ constexpr std::size_t kFilters = 4;
 constexpr std::size_t kOrders = 3;
 constexpr int kMeasureLevel = 1;
 
+// A level-1 length that stage 1 stopped early: past the margin of a
+// smaller one, so no finalist.
+constexpr std::size_t kAbandoned = SIZE_MAX;
+
+// The order stage 1 measures the filters in. Any order finds the same
+// lengths; one that meets a small stream early stops more of the others.
+constexpr std::array<std::size_t, kFilters> kMeasureOrder = {1, 2, 3, 0};
+
 struct Shared {
   std::mutex lock;
   bool outOfMemory = false;
   bool zlibFailed = false;
+  std::size_t smallest = 0;  // the smallest level-1 length so far; 0: none yet
 };
 
-// Stage 1 for one filter: its bytes once, then the level-1 length of each order.
+// The longest level-1 length within the margin of `smallest`.
+std::size_t MarginLimit(std::size_t smallest, std::int64_t marginMillionths) {
+  return smallest + static_cast<std::size_t>(static_cast<std::uint64_t>(smallest) *
+                                             static_cast<std::uint64_t>(marginMillionths) / 1000000u);
+}
+
+// Stage 1 for one filter: its bytes once, then the level-1 length of each
+// order; a stream that passes the margin of the smallest so far stops there.
 void MeasureFilter(const std::uint8_t* pixels, std::size_t width, std::size_t height, std::size_t filter,
-                   DeflateMeter& meter, std::array<std::size_t, kRankedCandidates>& lengths, Shared& shared) {
+                   std::int64_t margin, DeflateMeter& meter, std::array<std::size_t, kRankedCandidates>& lengths,
+                   Shared& shared) {
   const std::size_t len = width * height * 4;
   const auto f = static_cast<QpxFilter>(filter);
   QpxBlock filtered;
@@ -69,14 +88,23 @@ void MeasureFilter(const std::uint8_t* pixels, std::size_t width, std::size_t he
                       static_cast<QpxChannelOrder>(order));
       data = reordered.data();
     }
-    std::size_t length = 0;
-    const DeflateMeter::Result measured = meter.Measure(data, len, length);
-    if (measured != DeflateMeter::Result::Measured) {
+    std::size_t limit = 0;
+    {
       std::lock_guard guard(shared.lock);
-      (measured == DeflateMeter::Result::NoMemory ? shared.outOfMemory : shared.zlibFailed) = true;
-      return;
+      if (shared.smallest != 0) limit = MarginLimit(shared.smallest, margin);
     }
-    lengths[filter * kOrders + order] = length;
+    std::size_t length = 0;
+    const DeflateMeter::Result measured = meter.Measure(data, len, limit, length);
+    std::lock_guard guard(shared.lock);
+    switch (measured) {
+      case DeflateMeter::Result::Measured:
+        lengths[filter * kOrders + order] = length;
+        if (shared.smallest == 0 || length < shared.smallest) shared.smallest = length;
+        break;
+      case DeflateMeter::Result::OverLimit: lengths[filter * kOrders + order] = kAbandoned; break;
+      case DeflateMeter::Result::NoMemory: shared.outOfMemory = true; return;
+      case DeflateMeter::Result::Failed: shared.zlibFailed = true; return;
+    }
   }
 }
 
@@ -173,14 +201,16 @@ RankedResult RunRankedSearch(const std::uint8_t* pixels, int width, int height, 
     return std::move(result);
   };
 
-  // Stage 1: the level-1 length of every candidate.
+  // Stage 1: the level-1 length of every candidate (or kAbandoned).
+  const std::int64_t margin = MarginMillionths(options.margin);
   std::array<std::size_t, kRankedCandidates> lengths{};
   {
     std::deque<DeflateMeter> meters;  // one reused stream per worker
     const int workers = WorkerCount(kFilters, options.threads);
     for (int i = 0; i < workers; ++i) meters.emplace_back(kMeasureLevel);
-    RunTasks(kFilters, workers, [&](std::size_t filter, int worker) {
-      MeasureFilter(pixels, w, h, filter, meters[static_cast<std::size_t>(worker)], lengths, shared);
+    RunTasks(kFilters, workers, [&](std::size_t task, int worker) {
+      MeasureFilter(pixels, w, h, kMeasureOrder[task], margin, meters[static_cast<std::size_t>(worker)], lengths,
+                    shared);
     });
   }
   if (shared.outOfMemory) {
@@ -189,13 +219,16 @@ RankedResult RunRankedSearch(const std::uint8_t* pixels, int width, int height, 
   }
   if (shared.zlibFailed) return zlibFallback();
 
-  // The finalists, in candidate order.
+  // The finalists, shortest level-1 stream first (then candidate order): the
+  // likely winner runs first and gives the others a tight limit. The order
+  // they run in changes no result, only how early the losers stop.
   const std::size_t smallest = *std::min_element(lengths.begin(), lengths.end());
-  const std::int64_t margin = MarginMillionths(options.margin);
   std::vector<std::size_t> finalists;
   for (std::size_t c = 0; c < kRankedCandidates; ++c) {
-    if (WithinMargin(lengths[c], smallest, margin)) finalists.push_back(c);
+    if (lengths[c] != kAbandoned && WithinMargin(lengths[c], smallest, margin)) finalists.push_back(c);
   }
+  std::stable_sort(finalists.begin(), finalists.end(),
+                   [&](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
 
   // Stage 2: level 9 on the finalists.
   Best best;

@@ -73,9 +73,16 @@ TEST(DeflateMeter, MeasuresTheOneShotStreamsLength) {
         for (int filter = 0; filter < 4; ++filter) {
           const Bytes data = Transformed(pixels, width, height, filter, 2);
           std::size_t length = 0;
-          ASSERT_EQ(meter.Measure(data.data(), data.size(), length), qpx_internal::DeflateMeter::Result::Measured);
-          EXPECT_EQ(length, qpx_test::ZlibStream(data, level).size())
+          ASSERT_EQ(meter.Measure(data.data(), data.size(), 0, length), qpx_internal::DeflateMeter::Result::Measured);
+          const std::size_t oneShot = qpx_test::ZlibStream(data, level).size();
+          EXPECT_EQ(length, oneShot)
               << "level " << level << " " << width << "x" << height << " seed " << seed << " filter " << filter;
+          // A limit at the length still measures it; one byte below stops.
+          ASSERT_EQ(meter.Measure(data.data(), data.size(), oneShot, length),
+                    qpx_internal::DeflateMeter::Result::Measured);
+          EXPECT_EQ(length, oneShot);
+          EXPECT_EQ(meter.Measure(data.data(), data.size(), oneShot - 1, length),
+                    qpx_internal::DeflateMeter::Result::OverLimit);
         }
       }
     }

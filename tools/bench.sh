@@ -38,7 +38,7 @@ corpus=$("$root/bench/corpus/fetch.sh" "$cache")
 have_converter=0
 if [ -x "$build/bin/QpxConverter" ]; then
     have_converter=1
-    if "$root/bench/corpus/compare.sh" "$build" "$corpus" "$results/corpus"; then
+    if "$root/bench/corpus/compare.sh" "$build" "$corpus" "$results/corpus" "$root/BENCHMARKS.md"; then
         cp "$results/corpus/bytes-vs-encode-cpu.png" "$root/bench/bytes-vs-encode-cpu.png"
     else
         have_converter=0

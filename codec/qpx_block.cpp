@@ -3,6 +3,7 @@
 #include "qpx/block.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "qpx/format.h"
@@ -68,6 +69,13 @@ bool QpxBlock::Resize(std::int64_t size) {
   if (newSize > size_) std::memset(bytes + size_, 0, newSize - size_);
   size_ = newSize;
   return true;
+}
+
+std::uint8_t* QpxBlock::Detach() {
+  if (bytes_ == nullptr) return nullptr;
+  liveBlocks.fetch_sub(1, std::memory_order_relaxed);  // no longer a block of this allocator
+  size_ = 0;
+  return bytes_.release();
 }
 
 void QpxBlock::FreeBytes::operator()(std::uint8_t* p) const {

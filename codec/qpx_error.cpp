@@ -25,6 +25,7 @@ const char* QpxErrorName(QpxError code) {
     case QpxError::CannotStartDrawing: return "cannot start drawing";
     case QpxError::NoDrawingBuffer: return "no drawing buffer";
     case QpxError::UnsupportedPixelFormat: return "unsupported pixel format";
+    case QpxError::InvalidArgument: return "invalid argument";
   }
   return "unknown error";
 }

@@ -29,6 +29,10 @@ class QpxBlock {
   bool empty() const { return bytes_ == nullptr; }
   explicit operator bool() const { return bytes_ != nullptr; }
 
+  // Hands the bytes over to the caller, who frees them with std::free; the
+  // block becomes empty. For the C interface, whose buffers outlive any block.
+  std::uint8_t* Detach();
+
   // Releases the bytes now; the block becomes empty.
   void Release() {
     bytes_.reset();

@@ -70,6 +70,7 @@ enum class QpxError : int {
   CannotStartDrawing = 13,
   NoDrawingBuffer = 14,
   UnsupportedPixelFormat = 15,
+  InvalidArgument = 16,  // the C interface: a missing pointer or a value out of range
 };
 
 // The code of the calling thread's last failed codec operation; successes never reset it.

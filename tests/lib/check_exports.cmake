@@ -1,0 +1,38 @@
+# Checks the built shared library: it exports exactly the functions that
+# qpx/qpx.h declares with QPX_EXPORT, and carries its SONAME.
+# Run as: cmake -DLIBRARY=<lib> -DHEADER=<qpx.h> -DSONAME=<name> -DNM=<nm> -DREADELF=<readelf> -P check_exports.cmake
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "QPX_EXPORT[^;(]*[ *](qpx_[a-z0-9_]+)\\(" declarations "${header}")
+set(expected)
+foreach(declaration IN LISTS declarations)
+  string(REGEX MATCH "(qpx_[a-z0-9_]+)\\($" name "${declaration}")
+  list(APPEND expected ${CMAKE_MATCH_1})
+endforeach()
+list(SORT expected)
+if(NOT expected)
+  message(FATAL_ERROR "no QPX_EXPORT declarations found in ${HEADER}")
+endif()
+
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX REPLACE "\n$" "" symbols "${symbols}")
+string(REPLACE "\n" ";" lines "${symbols}")
+set(exported)
+foreach(line IN LISTS lines)
+  # "<address> <type> <name>"; the name is the last word.
+  string(REGEX MATCH "[^ ]+$" name "${line}")
+  list(APPEND exported ${name})
+endforeach()
+list(SORT exported)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "exports differ.\nexpected: ${expected}\nfound:    ${exported}")
+endif()
+
+execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(NOT dynamic MATCHES "Library soname: \\[${SONAME}\\]")
+  message(FATAL_ERROR "${LIBRARY} has no SONAME ${SONAME}")
+endif()
+list(LENGTH exported count)
+message(STATUS "${count} exports: ${exported}; SONAME ${SONAME}")

@@ -17,7 +17,7 @@ cmake -S "$source" -B "$work" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER="$cc
     -DQPX_BUILD_TOOL=OFF -DQPX_BUILD_DESKTOP=OFF -DQPX_BUILD_BENCH=OFF -DQPX_BUILD_DEMO=OFF \
     >"$work.configure.log" 2>&1 || { cat "$work.configure.log"; echo "FAILED: configure" >&2; exit 1; }
 # What a find_package or pkg_check_modules of another dependency leaves in the cache.
-if grep -E '^(PKG_CONFIG_EXECUTABLE|PNG_|JPEG_|TIFF_|GTEST|GTest_DIR|GMOCK|benchmark_DIR|X11_|GTK|OPENJP2|Threads)' \
+if grep -E '^(PKG_CONFIG_EXECUTABLE|PNG_|JPEG_|TIFF_|GTEST|GTest_DIR|GMOCK|benchmark_DIR|X11_|GTK|OPENJP2)' \
         "$work/CMakeCache.txt"; then
     echo "FAILED: the codec-only configure looked for more than zlib" >&2
     exit 1

@@ -111,7 +111,8 @@ QPX_EXPORT int qpx_get_info(const uint8_t* data, size_t size, int* width, int* h
 /* Decodes a QPX file held in memory into a new buffer of width * height * 4
  * bytes, B, G, R, A per pixel, rows without gaps. width and height are
  * required. Returns NULL on failure: codes 5, 6, 7, 1, 8, 9, and 16 for a
- * NULL pointer. */
+ * NULL pointer. A compressed file may hold a picture without pixels (a side
+ * of 0): its buffer is not NULL but holds none, and is freed all the same. */
 QPX_EXPORT uint8_t* qpx_decode_bgra(const uint8_t* data, size_t size, int* width,
                                     int* height) QPX_NOEXCEPT;
 

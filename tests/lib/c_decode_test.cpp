@@ -71,6 +71,18 @@ TEST(CApiGetInfo, EveryFormGivesSidesAndFlags) {
       }
     }
   }
+  // A compressed file may carry a picture without pixels: it reads, and decodes to no pixels.
+  const Bytes empty = CompressedFile(0x01, 0, 7, 4, ZlibStream(Bytes(4, 0)));
+  int w = -1, h = -1;
+  EXPECT_EQ(qpx_get_info(empty.data(), empty.size(), &w, &h, nullptr), QPX_OK);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 7);
+  w = h = -1;
+  CBuffer none(qpx_decode_bgra(empty.data(), empty.size(), &w, &h));
+  EXPECT_TRUE(none);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 7);
+
   // Bits the format ignores are reported as they stand.
   const Bytes odd = StoredFile(0xC0 | 0x0C, 1, 1, {1, 2, 3, 4});
   int flags = 0;

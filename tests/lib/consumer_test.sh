@@ -6,12 +6,13 @@
 # decodes and compares a picture. Last, no installed text file and no
 # installed binary's run path may name the source or build tree.
 #
-#   consumer_test.sh BUILD_DIR SOURCE_DIR C_COMPILER [C_FLAGS]
+#   consumer_test.sh BUILD_DIR SOURCE_DIR C_COMPILER [C_FLAGS [TOOLCHAIN_FILE]]
 set -eu
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 cc=$3
 flags=${4:-}
+toolchain=${5:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qpx-consumer.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -53,7 +54,9 @@ if ldd "$work/by-pkg-config-static" | grep -q libqpx; then fail "the static prog
 
 step "find_package(Qpx)"
 unset PKG_CONFIG_LIBDIR
-cmake -S "$consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
+set --
+if [ -n "$toolchain" ]; then set -- "-DCMAKE_TOOLCHAIN_FILE=$toolchain"; fi
+cmake -S "$consumer" -B "$work/cmake-build" "$@" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_BUILD_TYPE=Release \
     >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure of the CMake consumer"; }
 grep -q "Qpx package: $prefix/" "$work/configure.log" || { cat "$work/configure.log"; fail "Qpx found outside the prefix"; }

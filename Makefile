@@ -92,13 +92,17 @@ windows: windows-configure
 	@cmake --build $(WIN32) -j $(JOBS) --target deliverables
 
 # Both Windows builds with their tests, run under Wine (a prefix in each build
-# folder); then the demo's conversions by QpxConverter.exe and by the Linux
+# folder, its session up for the whole run); then the demo's conversions by QpxConverter.exe and by the Linux
 # build, compared byte for byte.
 test-windows: build windows-configure
 	@cmake --build $(WIN64) -j $(JOBS)
 	@cmake --build $(WIN32) -j $(JOBS)
-	@./tools/run-tests.sh $(WIN64) $(JOBS)
-	@./tools/run-tests.sh $(WIN32) $(JOBS)
+	@for build in $(WIN64) $(WIN32); do \
+	    ./tools/wine-session.sh start $$build/wine-prefix || exit 1; \
+	    status=0; ./tools/run-tests.sh $$build $(JOBS) || status=$$?; \
+	    ./tools/wine-session.sh stop $$build/wine-prefix; \
+	    [ $$status -eq 0 ] || exit $$status; \
+	done
 	@./tools/compare-windows-converter.sh $(BUILD) $(WIN64)
 
 clean:

@@ -142,6 +142,28 @@ QPX_EXPORT uint8_t* qpx_encode_bgra(const uint8_t* bgra, int width, int height, 
 QPX_EXPORT uint8_t* qpx_encode_bgra_best(const uint8_t* bgra, int width, int height, int stride,
                                          size_t* out_size) QPX_NOEXCEPT;
 
+/* The margin of the ranked search that qpx encode uses: 2 %. */
+#define QPX_RANKED_MARGIN 0.02
+
+/* The ranked search: all 12 combinations of filter and channel order
+ * (filters none, sub, up, average, each with the orders none, alpha sort,
+ * channels sort, in that order) compressed at zlib level 1, then level 9 on
+ * the smallest and on every one at most `margin` longer (QPX_RANKED_MARGIN;
+ * 0 ... 1000); the smallest file wins, the earlier combination on equal
+ * lengths. Smaller than qpx_encode_bgra_best's file as a rule, at about half
+ * its time. `threads` (0 ... 1024; 0 one for each core) run the trials; every
+ * count, machine and run gives the same bytes. Code 16 also for a margin or
+ * thread count out of range. */
+QPX_EXPORT uint8_t* qpx_encode_bgra_ranked(const uint8_t* bgra, int width, int height, int stride,
+                                           double margin, int threads, size_t* out_size) QPX_NOEXCEPT;
+
+/* The maximum mode: the ranked search, then its winner's pixel data
+ * compressed again with libdeflate's level 12 and, when `zopfli` is nonzero,
+ * with zopfli (much slower), each where the library is built with it; the
+ * shortest zlib stream is kept (the ranked one on equal lengths). */
+QPX_EXPORT uint8_t* qpx_encode_bgra_max(const uint8_t* bgra, int width, int height, int stride, double margin,
+                                        int threads, int zopfli, size_t* out_size) QPX_NOEXCEPT;
+
 /* ---- Memory and errors ------------------------------------------------- */
 
 /* Releases a buffer this library returned; NULL is allowed. */

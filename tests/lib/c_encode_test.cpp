@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <tuple>
 
 #include "qpx/codec.h"
@@ -183,4 +184,68 @@ TEST(CApiEncodeMemory, EveryFailedAllocationIsNoMemoryWithoutLeaks) {
       ASSERT_LT(allowed, 50);
     }
   }
+}
+
+// The ranked search and the maximum mode: the codec's files from pictures of
+// any stride, the same bytes for every thread count, and their argument checks.
+TEST(CApiEncodeSearches, RankedAndMaxGiveTheCodecsFilesForEveryStrideAndThreadCount) {
+  for (auto [width, height, padding] : {std::tuple{37, 23, 0}, std::tuple{37, 23, 5}, std::tuple{1, 1, 3}}) {
+    const Bytes pixels = TestPicture(width, height);
+    const int stride = width * 4 + padding;
+    const Bytes input = WithStride(pixels, width, height, stride);
+    QpxSearchOptions options;
+    const Bytes ranked = FileBytes(EncodeQpxRanked(pixels.data(), width, height, options));
+    const Bytes max = FileBytes(EncodeQpxMax(pixels.data(), width, height, options));
+    options.zopfli = true;
+    const Bytes zopfli = FileBytes(EncodeQpxMax(pixels.data(), width, height, options));
+    for (const int threads : {1, 0, 4}) {
+      SCOPED_TRACE(testing::Message() << width << "x" << height << " padding " << padding << " threads " << threads);
+      size_t size = 0;
+      CBuffer file(qpx_encode_bgra_ranked(input.data(), width, height, stride, QPX_RANKED_MARGIN, threads, &size));
+      ASSERT_TRUE(file) << qpx_error_name(qpx_last_error());
+      EXPECT_EQ(ToBytes(file.get(), size), ranked);
+      CBuffer strong(qpx_encode_bgra_max(input.data(), width, height, stride, QPX_RANKED_MARGIN, threads, 0, &size));
+      ASSERT_TRUE(strong);
+      EXPECT_EQ(ToBytes(strong.get(), size), max);
+      if (threads != 1) continue;  // zopfli is slow: one thread count is enough
+      CBuffer strongest(qpx_encode_bgra_max(input.data(), width, height, stride, QPX_RANKED_MARGIN, threads, 1, &size));
+      ASSERT_TRUE(strongest);
+      EXPECT_EQ(ToBytes(strongest.get(), size), zopfli);
+    }
+  }
+}
+
+TEST(CApiEncodeSearches, ArgumentsOutOfRangeAreCode16) {
+  const Bytes pixels = TestPicture(4, 4);
+  const struct {
+    const char* name;
+    double margin;
+    int threads;
+    int stride;
+  } cases[] = {
+      {"negative margin", -0.01, 1, 16},     {"margin above 1000", 1000.5, 1, 16},
+      {"margin not a number", std::numeric_limits<double>::quiet_NaN(), 1, 16},
+      {"infinite margin", std::numeric_limits<double>::infinity(), 1, 16},
+      {"negative threads", 0.02, -1, 16},    {"threads above 1024", 0.02, 1025, 16},
+      {"stride below a row", 0.02, 1, 15},
+  };
+  for (const auto& c : cases) {
+    size_t size = 99;
+    SetQpxLastError(QpxError::None);
+    EXPECT_EQ(qpx_encode_bgra_ranked(pixels.data(), 4, 4, c.stride, c.margin, c.threads, &size), nullptr) << c.name;
+    EXPECT_EQ(qpx_last_error(), QPX_ERROR_INVALID_ARGUMENT) << c.name;
+    EXPECT_EQ(size, 0u) << c.name;
+    SetQpxLastError(QpxError::None);
+    EXPECT_EQ(qpx_encode_bgra_max(pixels.data(), 4, 4, c.stride, c.margin, c.threads, 0, &size), nullptr) << c.name;
+    EXPECT_EQ(qpx_last_error(), QPX_ERROR_INVALID_ARGUMENT) << c.name;
+  }
+  size_t size = 0;
+  EXPECT_EQ(qpx_encode_bgra_ranked(nullptr, 4, 4, 16, 0.02, 1, &size), nullptr);
+  EXPECT_EQ(qpx_encode_bgra_ranked(pixels.data(), 4, 4, 16, 0.02, 1, nullptr), nullptr);
+  EXPECT_EQ(qpx_last_error(), QPX_ERROR_INVALID_ARGUMENT);
+  // The edges of the ranges are accepted.
+  CBuffer none(qpx_encode_bgra_ranked(pixels.data(), 4, 4, 16, 0, 1024, &size));
+  EXPECT_TRUE(none);
+  CBuffer wide(qpx_encode_bgra_max(pixels.data(), 4, 4, 16, 1000, 0, 0, &size));
+  EXPECT_TRUE(wide);
 }

@@ -13,7 +13,11 @@
 int main(int argc, char** argv) {
   platform::InstallInterruptCleanup();
   try {
-    converter::RunConverter(converter::ReadArguments(platform::ProgramParameters(argc, argv)));
+    // The converter cuts a command line that arrives as one text by its own
+    // rule, as the viewer does: a word that begins with a double quote runs to
+    // the next one, whatever backslashes stand before it.
+    const auto parameters = platform::ProgramParameters(argc, argv, platform::CommandLineRule::QuotedWords);
+    converter::RunConverter(converter::ReadArguments(parameters));
   } catch (const std::bad_alloc&) {
     // Out of memory outside the codec (a huge list file): every output file
     // written so far is complete, and nothing half-written is left behind.

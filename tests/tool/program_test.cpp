@@ -427,7 +427,10 @@ TEST_F(ToolRun, SeveralJobsGiveTheBytesOfOneJobAndMessagesInOrder) {
   std::vector<std::string> names;
   std::string errors;
   for (int i = 0; i < 14; ++i) {
-    const std::string name = "s" + std::to_string(i) + ".png";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "s" + ... + ".png".
+    std::string name = "s";
+    name += std::to_string(i);
+    name += ".png";
     names.push_back(name);
     if (i % 5 == 2) {
       errors += "qpx: " + name + ": cannot open file\n";  // missing

@@ -13,6 +13,7 @@
 #include "qpx/codec.h"
 #include "bridge/qpx_image.h"
 #include "tests/converter/png_fixture.h"
+#include "tests/converter/win32/transcript_run.h"
 #include "tests/support/test_images.h"
 
 #ifndef QPX_CLOSE_EVENT_PROBE
@@ -24,34 +25,11 @@ namespace {
 
 std::wstring Wide(const std::string& text) { return std::filesystem::path(text).wstring(); }
 
-// Runs the probe in `folder`; its exit code, or -1.
+// Runs the probe in `folder`, its transcript going to a file as in a batch
+// file; its exit code, or -1.
 int RunProbe(const std::string& folder, const std::string& list, const wchar_t* mode = L"") {
-  std::wstring program = std::filesystem::absolute(QPX_CLOSE_EVENT_PROBE).wstring();
-  std::wstring line = L"\"" + program + L"\" \"" + Wide(list) + L"\" " + mode;
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  // The transcript goes to a file: standard output redirected, as in a batch file.
-  HANDLE out = ::CreateFileW(Wide(folder + "/transcript.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
-                            nullptr);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  PROCESS_INFORMATION process{};
-  const bool started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        Wide(folder).c_str(), &startup, &process);
-  ::CloseHandle(out);
-  ::CloseHandle(in);
-  if (!started) return -1;
-  ::CloseHandle(process.hThread);
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.hProcess, &code);
-  ::CloseHandle(process.hProcess);
-  return static_cast<int>(code);
+  const std::wstring probe = std::filesystem::absolute(QPX_CLOSE_EVENT_PROBE).wstring();
+  return RunToTranscript(probe, L"\"" + Wide(list) + L"\" " + mode, Wide(folder), Wide(folder + "/transcript.txt"));
 }
 
 class ConsoleCloseEvent : public testing::Test {

@@ -17,7 +17,7 @@ constexpr int kMaxJobs = 1024;
 // Applies an option (its value, if it takes one); an error text when refused.
 using ApplyOption = std::string (*)(ToolOptions&, std::string_view value);
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;  // "--filter"
   char shortName;         // 'o', or 0 for none
   bool takesValue;
@@ -117,7 +117,7 @@ std::string ApplyVersion(ToolOptions& options, std::string_view) {
   return {};
 }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--help", 'h', false, kAll, ApplyHelp},
     {"--version", 0, false, kAll, ApplyVersion},
     {"--output", 'o', true, kEncode | kDecode, ApplyOutput},
@@ -189,9 +189,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& words) {
       continue;
     }
     // Find the option and where its value, if glued on, begins.
-    const OptionSpec* spec = nullptr;
+    const OptionRule* option = nullptr;
     std::optional<std::string_view> gluedValue;
-    for (const OptionSpec& candidate : kOptions) {
+    for (const OptionRule& candidate : kOptions) {
       if (word.starts_with("--")) {
         const std::string_view name = word.substr(0, word.find('='));
         if (name != candidate.name) continue;
@@ -200,36 +200,36 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& words) {
         if (candidate.shortName == 0 || word[1] != candidate.shortName) continue;
         if (word.size() > 2) gluedValue = word.substr(2);
       }
-      spec = &candidate;
+      option = &candidate;
       break;
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       parsed.error = "unknown option '" + std::string(word) + "'";
       return parsed;
     }
     // Options for every command may come before the command; others only after it.
     const unsigned allowed = options.command == Command::None ? kAll : MaskOf(options.command);
-    if ((spec->commands & allowed) == 0 || (options.command == Command::None && spec->commands != kAll)) {
-      parsed.error = std::string(spec->name) + " is no option of " +
+    if ((option->commands & allowed) == 0 || (options.command == Command::None && option->commands != kAll)) {
+      parsed.error = std::string(option->name) + " is no option of " +
                      (options.command == Command::None ? std::string("qpx without a command")
                                                        : std::string(CommandName(options.command)));
       return parsed;
     }
     std::string_view value;
-    if (spec->takesValue) {
+    if (option->takesValue) {
       if (gluedValue) {
         value = *gluedValue;
       } else if (i + 1 < words.size()) {
         value = words[++i];
       } else {
-        parsed.error = std::string(spec->name) + " needs a value";
+        parsed.error = std::string(option->name) + " needs a value";
         return parsed;
       }
     } else if (gluedValue) {
-      parsed.error = std::string(spec->name) + " takes no value";
+      parsed.error = std::string(option->name) + " takes no value";
       return parsed;
     }
-    parsed.error = spec->apply(options, value);
+    parsed.error = option->apply(options, value);
     if (!parsed.error.empty()) return parsed;
   }
   parsed.error = CheckCombinations(options);

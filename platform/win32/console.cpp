@@ -7,9 +7,11 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
+#include <optional>
 #include <string>
 
-#include "platform/line_breaks.h"
+#include "platform/line_reader.h"
 #include "platform/win32/console_control.h"
 
 namespace platform {
@@ -44,81 +46,25 @@ bool WriteAll(const char* data, std::size_t size) {
   return true;
 }
 
-// Standard input as lines. A console hands over one typed line per read, so
-// a read may ask for a whole buffer. From a file or a pipe a read takes what
-// is there, which would swallow the input meant for whoever reads after this
-// process: there it reads byte by byte and takes nothing past the end of the
-// line (from a file, the LF of a CR LF too).
-class LineReader {
- public:
-  void Start(HANDLE handle, bool console) {
-    handle_ = handle;
-    readSize_ = console ? static_cast<DWORD>(sizeof bytes_) : 1;
-    seekable_ = !console && ::GetFileType(handle) == FILE_TYPE_DISK;
-  }
-
-  // One line up to LF, CR or CR LF, which is not part of it. False at the end
-  // of the input (or on an error) when nothing was read.
-  bool ReadLine(std::string& line) {
-    line.clear();
-    bool readSomething = false;
-    for (;;) {
-      if (begin_ == end_ && !Refill()) return readSomething;
-      const char c = bytes_[begin_++];
-      switch (breaks_.Next(c)) {
-        case LineBreaks::Byte::CrLfEnd:
-          continue;  // the end of the line before
-        case LineBreaks::Byte::Break:
-          if (breaks_.AfterCr()) TakeLfAfterCr();
-          return true;
-        case LineBreaks::Byte::Text:
-          readSomething = true;
-          line.push_back(c);
-          break;
-      }
-    }
-  }
-
- private:
-  // False at the end of the input, a closed pipe or an error.
-  bool Refill() {
-    if (atEnd_ || handle_ == INVALID_HANDLE_VALUE) return false;
+// A handle as the line reader's source of bytes.
+struct HandleBytes {
+  HANDLE handle;
+  std::ptrdiff_t Read(char* into, std::size_t size) const {
     DWORD got = 0;
-    if (!::ReadFile(handle_, bytes_, readSize_, &got, nullptr) || got == 0) {
-      atEnd_ = true;
-      return false;
-    }
-    begin_ = 0;
-    end_ = got;
-    return true;
+    if (!::ReadFile(handle, into, static_cast<DWORD>(size), &got, nullptr)) return -1;
+    return static_cast<std::ptrdiff_t>(got);
   }
-
-  // From a file, the LF after a CR is taken now (any other byte put back);
-  // from a pipe that could wait for the next line: the next read skips it.
-  void TakeLfAfterCr() {
-    if (begin_ != end_ || !seekable_) return;
-    char next = 0;
-    DWORD got = 0;
-    if (!::ReadFile(handle_, &next, 1, &got, nullptr) || got != 1) return;
-    if (next == '\n') {
-      breaks_.ForgetCr();
-    } else {
-      LARGE_INTEGER back{};
-      back.QuadPart = -1;
-      ::SetFilePointerEx(handle_, back, nullptr, FILE_CURRENT);
-    }
+  void StepBack() const {
+    LARGE_INTEGER back{};
+    back.QuadPart = -1;
+    ::SetFilePointerEx(handle, back, nullptr, FILE_CURRENT);
   }
-
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  DWORD readSize_ = 1;
-  bool seekable_ = false;
-  char bytes_[4096] = {};
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-  bool atEnd_ = false;
-  LineBreaks breaks_;
 };
-LineReader input;
+
+// Standard input as lines: a whole buffer a read from a console, byte by
+// byte from a file or a pipe (see platform::LineReader). None until the
+// console is open with an input.
+std::optional<LineReader<HandleBytes>> input;
 
 }  // namespace
 
@@ -160,7 +106,8 @@ void OpenConsole(ConsoleCloseHandler onClose) {
     // Line mode with echo: a read ends with Enter, and the user sees what he
     // types. Should the mode not take, reads still end at Enter.
     if (console) ::SetConsoleMode(in, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
-    input.Start(in, console);
+    input.emplace(HandleBytes{in}, console ? LineReader<HandleBytes>::kBufferSize : 1,
+                  !console && ::GetFileType(in) == FILE_TYPE_DISK);
   }
   ::SetConsoleCtrlHandler(win32::ConsoleControlRoutine, TRUE);
 }
@@ -178,8 +125,8 @@ void WriteLine(std::string_view text) {
 
 bool ReadLine(std::string& line) {
   line.clear();
-  if (!consoleOpen.load()) return false;
-  return input.ReadLine(line);
+  if (!consoleOpen.load() || !input) return false;
+  return input->ReadLine(line);
 }
 
 }  // namespace platform

@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "platform/portable/one_block.h"
+#include "platform/portable/pending_files.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/files_testing.h"
 
@@ -64,77 +65,23 @@ void InputFile::Close() {
 
 namespace {
 
-// Temporary files of writes under way, kept in fixed storage so that a signal
-// handler can remove them without allocating.
-constexpr int kPendingSlots = 64;
-constexpr std::size_t kPendingPathMax = 4096;
-struct PendingFile {
-  std::atomic<bool> used{false};
-  std::atomic<bool> ready{false};
-  char path[kPendingPathMax];
-};
-std::array<PendingFile, kPendingSlots> pending;
-
-// Claims a slot for `path`; -1 when the path is too long or all slots are taken
-// (the write still goes ahead, it just cannot be cleaned up from a signal).
-int RememberPending(const std::string& path) {
-  if (path.size() >= kPendingPathMax) return -1;
-  for (int i = 0; i < kPendingSlots; ++i) {
-    bool expected = false;
-    if (pending[i].used.compare_exchange_strong(expected, true)) {
-      std::memcpy(pending[i].path, path.c_str(), path.size() + 1);
-      pending[i].ready.store(true, std::memory_order_release);
-      return i;
-    }
-  }
-  return -1;
-}
-
-void ForgetPending(int slot) {
-  if (slot < 0) return;
-  pending[slot].ready.store(false, std::memory_order_release);
-  pending[slot].used.store(false, std::memory_order_release);
-}
+// Temporary files of writes under way, for the interrupt cleanup.
+PendingFiles<char, 4096> pending;
 
 // The temporary name of a write under way, known to the interrupt cleanup
 // from construction to destruction.
 class PendingName {
  public:
-  explicit PendingName(std::string path) : path_(std::move(path)), slot_(RememberPending(path_)) {}
-  ~PendingName() { ForgetPending(slot_); }
-  PendingName(const PendingName&) = delete;
-  PendingName& operator=(const PendingName&) = delete;
+  explicit PendingName(std::string path) : path_(std::move(path)), held_(pending, path_) {}
   const char* c_str() const { return path_.c_str(); }
 
  private:
   std::string path_;
-  int slot_;
+  PendingFiles<char, 4096>::Held held_;
 };
 
 std::atomic<files_testing::WrittenHook> writtenHook{nullptr};
 std::atomic<bool> unnamedFilesAllowed{true};
-
-// One block as the contents of a file.
-class OneBlock : public FileContents {
- public:
-  OneBlock(const void* data, std::size_t size) : data_(data), size_(size) {}
-  bool Next(const void*& data, std::size_t& size) override {
-    if (given_) return false;
-    given_ = true;
-    data = data_;
-    size = size_;
-    return true;
-  }
-  bool Rewind() override {
-    given_ = false;
-    return true;
-  }
-
- private:
-  const void* data_;
-  std::size_t size_;
-  bool given_ = false;
-};
 
 // Every byte into the file, then the test seam's say.
 bool WriteContents(int fd, FileContents& contents) {
@@ -272,9 +219,7 @@ bool WriteFileReplacing(const std::string& path, FileContents& contents) {
 }
 
 void RemoveUnfinishedFiles() {
-  for (PendingFile& file : pending) {
-    if (file.ready.load(std::memory_order_acquire)) ::unlink(file.path);
-  }
+  pending.ForEachPath([](const char* path) { ::unlink(path); });
 }
 
 namespace files_testing {

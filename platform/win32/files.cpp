@@ -7,11 +7,12 @@
 #include <io.h>
 #include <windows.h>
 
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
 
+#include "platform/portable/one_block.h"
+#include "platform/portable/pending_files.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -81,35 +82,9 @@ void InputFile::Close() {
 
 namespace {
 
-// Temporary files of writes under way, kept in fixed storage so that the
-// close notification can remove them without allocating, from its own thread.
-constexpr int kPendingSlots = 64;
-constexpr std::size_t kPendingPathMax = 2048;  // longer paths are written, just not cleaned up
-struct PendingFile {
-  std::atomic<bool> used{false};
-  std::atomic<bool> ready{false};
-  wchar_t path[kPendingPathMax];
-};
-std::array<PendingFile, kPendingSlots> pending;
-
-int RememberPending(const std::wstring& path) {
-  if (path.size() >= kPendingPathMax) return -1;
-  for (int i = 0; i < kPendingSlots; ++i) {
-    bool expected = false;
-    if (pending[i].used.compare_exchange_strong(expected, true)) {
-      std::wmemcpy(pending[i].path, path.c_str(), path.size() + 1);
-      pending[i].ready.store(true, std::memory_order_release);
-      return i;
-    }
-  }
-  return -1;
-}
-
-void ForgetPending(int slot) {
-  if (slot < 0) return;
-  pending[slot].ready.store(false, std::memory_order_release);
-  pending[slot].used.store(false, std::memory_order_release);
-}
+// Temporary files of writes under way, for the close notification; longer
+// paths are written, just not cleaned up.
+PendingFiles<wchar_t, 2048> pending;
 
 bool WriteAll(HANDLE file, const void* data, std::size_t size) {
   const auto* in = static_cast<const char*>(data);
@@ -141,28 +116,6 @@ std::wstring TemporaryNameFor(const std::wstring& path) {
   return path + suffix;
 }
 
-// One block as the contents of a file.
-class OneBlock : public FileContents {
- public:
-  OneBlock(const void* data, std::size_t size) : data_(data), size_(size) {}
-  bool Next(const void*& data, std::size_t& size) override {
-    if (given_) return false;
-    given_ = true;
-    data = data_;
-    size = size_;
-    return true;
-  }
-  bool Rewind() override {
-    given_ = false;
-    return true;
-  }
-
- private:
-  const void* data_;
-  std::size_t size_;
-  bool given_ = false;
-};
-
 // Every piece of the contents into the file.
 bool WriteContents(HANDLE file, FileContents& contents) {
   const void* data = nullptr;
@@ -188,13 +141,10 @@ bool WriteFileReplacing(const std::string& path, FileContents& contents) {
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
 
   const std::wstring temporary = TemporaryNameFor(target);
-  const int slot = RememberPending(temporary);
+  const PendingFiles<wchar_t, 2048>::Held held(pending, temporary);
   HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    ForgetPending(slot);
-    return false;
-  }
+  if (file == INVALID_HANDLE_VALUE) return false;
   // A file system without the deletion mark still gets the write; only a
   // killed process would then leave the temporary file.
   const bool marked = MarkForDeletion(file, true);
@@ -204,14 +154,11 @@ bool WriteFileReplacing(const std::string& path, FileContents& contents) {
   ok = (::CloseHandle(file) != 0) && ok;
   ok = ok && ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (!ok) ::DeleteFileW(temporary.c_str());
-  ForgetPending(slot);
   return ok;
 }
 
 void RemoveUnfinishedFiles() {
-  for (PendingFile& file : pending) {
-    if (file.ready.load(std::memory_order_acquire)) ::DeleteFileW(file.path);
-  }
+  pending.ForEachPath([](const wchar_t* path) { ::DeleteFileW(path); });
 }
 
 }  // namespace platform
